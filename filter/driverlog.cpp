@@ -1,0 +1,278 @@
+// The driver log and its ini file: level loading, the one-line-per-message log writer and the
+// debug-mode test that every program of the package links.
+#include "filter/driverlog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <unistd.h>
+
+namespace qz {
+
+namespace {
+
+constexpr const char* kIniFileName = "QuorvaneDrv.ini";
+constexpr const char* kLogFileName = "QuorvaneDrv.log";
+constexpr const char* kWhiteSpace = " \t\n\r\f\v";
+// Larger ini files are not a level setting; reading stops there rather than filling memory.
+constexpr std::size_t kMaxIniBytes = 1 << 20;
+
+std::atomic<int> gLogLevel{-1};
+
+bool isValidUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t extra;
+        char32_t code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto cont = static_cast<unsigned char>(text[i + k]);
+            if ((cont & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (cont & 0x3F);
+        }
+        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 text after its byte-order mark, as UTF-8; nothing when the units do not decode.
+std::optional<std::string> decodeUtf16(const std::string& bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    auto unitAt = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::string out;
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        char32_t code = unitAt(i);
+        if (code >= 0xDC00 && code <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 2 >= bytes.size()) {
+                return std::nullopt;
+            }
+            const char32_t low = unitAt(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return std::nullopt;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        appendUtf8(out, code);
+    }
+    return out;
+}
+
+// The ini file's whole text: UTF-16 with a byte-order mark or UTF-8 (with or without its mark).
+// Nothing when the file is missing, cannot be read, is too large or does not decode as text.
+std::optional<std::string> readIniText() {
+    const std::string path = driverCachesPath(kIniFileName);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxIniBytes) {
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        return decodeUtf16(bytes, false);
+    }
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+        return decodeUtf16(bytes, true);
+    }
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+        bytes.erase(0, 3);
+    }
+    if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(kWhiteSpace);
+    return text.substr(first, last - first + 1);
+}
+
+std::string localTimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+std::string formatted(const char* format, va_list arguments) {
+    va_list sizing;
+    va_copy(sizing, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, sizing);
+    va_end(sizing);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+} // namespace
+
+std::string driverCachesPath(const std::string& fileName) {
+    const char* moved = std::getenv(kDriverCachesDirVariable);
+    std::string folder = (moved != nullptr && *moved != '\0') ? moved : kDefaultDriverCachesDir;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    const auto start = fileName.find_first_not_of('/');
+    const std::string name = start == std::string::npos ? std::string() : fileName.substr(start);
+    if (name.empty()) {
+        return folder;
+    }
+    return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+void loadLogLevel() {
+    if (gLogLevel.load() != -1) {
+        return;
+    }
+    const auto text = readIniText();
+    if (!text) {
+        return;
+    }
+    const auto firstEqual = text->find('=');
+    if (firstEqual == std::string::npos) {
+        return;
+    }
+    const auto secondEqual = text->find('=', firstEqual + 1);
+    const std::string word = trimmed(text->substr(
+        firstEqual + 1,
+        secondEqual == std::string::npos ? std::string::npos : secondEqual - firstEqual - 1));
+    if (word == "FULL") {
+        gLogLevel.store(1);
+    } else if (word == "LIGHT") {
+        gLogLevel.store(0);
+    }
+}
+
+void writeLog(int level, const char* format, ...) {
+    if (level > gLogLevel.load() || format == nullptr) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = formatted(format, arguments);
+    va_end(arguments);
+
+    const std::string stamp = localTimeText();
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s", driverCachesPath(kLogFileName).c_str());
+    std::FILE* log = std::fopen(path, "a");
+    if (log == nullptr) {
+        return;
+    }
+    std::fprintf(log, "PID%d_%s: %s\n", static_cast<int>(getpid()), stamp.c_str(), message.c_str());
+    std::fflush(log);
+    if (std::ferror(log)) {
+        reportLogWriteError(path, errno);
+    }
+    std::fclose(log);
+}
+
+void reportLogWriteError(const char* path, int errorNumber) {
+    if (errorNumber == 0) {
+        return;
+    }
+    std::fprintf(stderr, "%s: %s - %s: %s\n", "ERROR", "PX9 PX7 PZ2", path != nullptr ? path : "",
+                 std::strerror(errorNumber));
+}
+
+bool isDebugMode() {
+    return readIniText().has_value();
+}
+
+bool isSecretItemName(const std::string& itemName) {
+    std::string lower(itemName);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower == "loginpassword" || lower.find("password") != std::string::npos;
+}
+
+int currentLogLevel() {
+    return gLogLevel.load();
+}
+
+void resetLogLevelForTesting() {
+    gLogLevel.store(-1);
+}
+
+} // namespace qz

@@ -1,0 +1,43 @@
+// The driver log shared by every program of the package: the levelled "QuorvaneDrv.log", the
+// "QuorvaneDrv.ini" file that sets its level and the filter's debug mode, and the helper that
+// tells which settings items hold secrets and so must never reach a log.
+#pragma once
+
+#include <string>
+
+namespace qz {
+
+// Folder of the driver's caches on this system: the value of the environment variable
+// QZ_DRIVER_CACHES_DIR when set and not empty, else /var/cache/quorvane-driver.
+inline constexpr const char* kDriverCachesDirVariable = "QZ_DRIVER_CACHES_DIR";
+inline constexpr const char* kDefaultDriverCachesDir = "/var/cache/quorvane-driver";
+
+// Path of fileName inside the caches folder, computed anew at every call; never fails.
+std::string driverCachesPath(const std::string& fileName);
+
+// Reads "QuorvaneDrv.ini" and sets the log level once ("FULL" 1, "LIGHT" 0); a missing or
+// unreadable file or an unknown level word leaves logging off, silently.
+void loadLogLevel();
+
+// Appends one line "PID<pid>_<local time>: <message>" to "QuorvaneDrv.log" when level is at most
+// the loaded level; the arguments are not formatted otherwise. A file that cannot be opened
+// drops the message silently; a write error is reported through reportLogWriteError.
+void writeLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Prints "ERROR: PX9 PX7 PZ2 - <path>: <system text>" on standard error when errorNumber is not 0.
+void reportLogWriteError(const char* path, int errorNumber);
+
+// True when "QuorvaneDrv.ini" exists and reads as text, whatever it says; evaluated at each call.
+bool isDebugMode();
+
+// True for settings items that hold secrets ("loginpassword" and every name containing
+// "password", in any letter case); callers never write their values to a log or an export.
+bool isSecretItemName(const std::string& itemName);
+
+// The current log level: -1 nothing is written, 0 light, 1 full.
+int currentLogLevel();
+
+// Test seam: puts the log level back to its process start value (-1).
+void resetLogLevelForTesting();
+
+} // namespace qz

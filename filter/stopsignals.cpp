@@ -1,0 +1,40 @@
+// Stop-signal set-up of the CUPS filters: default SIGPIPE, and a SIGTERM action that only sets
+// the stop flag tested by the filter before its output and between command directives.
+#include "filter/stopsignals.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qz {
+
+namespace {
+
+volatile std::sig_atomic_t gStopFlag = 0;
+
+bool installAction(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    return sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+} // namespace
+
+void setupSignalHandlers() {
+    if (!installAction(SIGPIPE, SIG_DFL) || !installAction(SIGTERM, onTerminateSignal)) {
+        std::perror("sigaction");
+        std::exit(1);
+    }
+}
+
+void onTerminateSignal(int) {
+    gStopFlag = 1;
+}
+
+bool isCanceled() {
+    return gStopFlag != 0;
+}
+
+} // namespace qz
