@@ -1,0 +1,50 @@
+// Character sets by Unicode code point and the UTF-8 decoding that checks texts against them;
+// the string items use them for their accepted character types.
+#pragma once
+
+#include "platform/foundation/object.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The code point that stands for a malformed UTF-8 sequence.
+inline constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// Decodes UTF-8 text into code points; each malformed, overlong or surrogate sequence gives
+// one ReplacementCharacter, so decoding never fails.
+std::u32string decodeUtf8(std::string_view text);
+
+// A set of code points held as closed ranges.
+class CharacterSet : public Object {
+public:
+    // The empty set.
+    CharacterSet() = default;
+    // Every code point.
+    static CharacterSet all();
+    // The characters of a UTF-8 text.
+    static CharacterSet withCharacters(std::string_view characters);
+    // The code points first..last, both included (empty when first > last).
+    static CharacterSet withRange(char32_t first, char32_t last);
+
+    std::string className() const override { return "NSCharacterSet"; }
+
+    // Adds one code point or a closed range.
+    void addCharacter(char32_t cp) { addRange(cp, cp); }
+    void addRange(char32_t first, char32_t last);
+    // Adds every code point of another set.
+    void formUnion(const CharacterSet& other);
+
+    bool characterIsMember(char32_t cp) const;
+    // Whether every code point of the UTF-8 text is in the set (true for the empty text).
+    bool containsAllCharactersOf(std::string_view text) const;
+
+private:
+    std::vector<std::pair<char32_t, char32_t>> ranges_; // sorted, disjoint, not touching
+};
+
+} // namespace platform
