@@ -21,6 +21,40 @@ double applyMultiplier(double number, double multiplier) {
     return number * multiplier;
 }
 
+// Rounds the decimal digits integerPart.fractionPart to keep fraction digits, ties to even.
+void roundHalfEven(std::string& integerPart, std::string& fractionPart, std::size_t keep) {
+    if (fractionPart.size() <= keep) {
+        return;
+    }
+    std::string dropped = fractionPart.substr(keep);
+    fractionPart.resize(keep);
+    bool above = dropped[0] > '5' ||
+                 (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
+    bool tie = dropped[0] == '5' && !above;
+    char last = keep > 0 ? fractionPart.back() : (integerPart.empty() ? '0' : integerPart.back());
+    bool lastIsOdd = (last - '0') % 2 == 1;
+    if (!(above || (tie && lastIsOdd))) {
+        return;
+    }
+    std::string all = integerPart + fractionPart;
+    std::size_t i = all.size();
+    while (i > 0) {
+        --i;
+        if (all[i] == '9') {
+            all[i] = '0';
+            if (i == 0) {
+                all.insert(0, "1");
+            }
+        } else {
+            ++all[i];
+            break;
+        }
+    }
+    std::size_t integerDigits = all.size() - keep;
+    integerPart = all.substr(0, integerDigits);
+    fractionPart = all.substr(integerDigits);
+}
+
 } // namespace
 
 NumberFormatter::NumberFormatter() : NumberFormatter(Locale::current()) {}
@@ -50,9 +84,11 @@ std::string NumberFormatter::stringFromNumber(double number) const {
     if (std::isinf(value)) {
         return value < 0 ? "-\u221E" : "\u221E";
     }
+    // The shortest decimal text that reads back as the value, rounded in decimal, so that 0.35
+    // rounds like the number the user sees and not like its binary neighbour.
     char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                std::chars_format::fixed, maximumFractionDigits_);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
     if (result.ec != std::errc()) {
         return "NaN";
     }
@@ -61,9 +97,13 @@ std::string NumberFormatter::stringFromNumber(double number) const {
     std::string integerPart = digits.substr(0, point);
     std::string fractionPart =
         point == std::string::npos ? std::string() : digits.substr(point + 1);
+    roundHalfEven(integerPart, fractionPart, static_cast<std::size_t>(maximumFractionDigits_));
     while (static_cast<int>(fractionPart.size()) > minimumFractionDigits_ &&
            !fractionPart.empty() && fractionPart.back() == '0') {
         fractionPart.pop_back();
+    }
+    while (static_cast<int>(fractionPart.size()) < minimumFractionDigits_) {
+        fractionPart += '0';
     }
     // The integer part: leading zeros dropped, then padded to the minimum digit count.
     std::size_t firstNonZero = integerPart.find_first_not_of('0');
