@@ -1,0 +1,56 @@
+// The simulated printer's AppSocket (raw TCP) port: every connection is one job whose bytes are
+// kept in a file of its own, so tests can look at exactly what the CUPS backend sent.
+#pragma once
+
+#include "tests/rig/rigsupport.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qz::rig {
+
+// Listens on address:port and stores each connection's bytes in <folder>/job-<n>.bin. A job is
+// complete when the peer shuts its sending side down; the sink then closes the connection,
+// which is what the CUPS socket backend waits for.
+class AppSocketSink {
+public:
+    // Starts listening; throws RigError when the port cannot be bound.
+    explicit AppSocketSink(const std::string& address, int port = 9100);
+    // Stops the listener thread and drops the stored jobs.
+    ~AppSocketSink();
+    AppSocketSink(const AppSocketSink&) = delete;
+    AppSocketSink& operator=(const AppSocketSink&) = delete;
+
+    // "socket://address:port" for a queue's device URI.
+    std::string deviceUri() const;
+    const std::string& address() const { return address_; }
+    int port() const { return port_; }
+
+    // Waits until at least count jobs are complete; false when the limit passed first.
+    bool waitForJobs(size_t count, std::chrono::milliseconds limit);
+    // Number of complete jobs.
+    size_t jobCount() const;
+    // The bytes of complete job i (in order of completion); throws RigError when there is none.
+    std::string jobBytes(size_t index) const;
+    // The file of complete job i; throws RigError when there is none.
+    std::string jobFile(size_t index) const;
+
+private:
+    void run();
+
+    std::string address_;
+    int port_;
+    TempFolder folder_{"qzrig-sink"};
+    int listenFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> completed_;
+    std::thread thread_;
+};
+
+} // namespace qz::rig
