@@ -1,10 +1,13 @@
 // Shared helpers of the settings-database tests: a private driver log whose lines a test can
-// read back, and a scratch folder that is removed again.
+// read back, a scratch folder that is removed again, and small PPDs written and opened by tests.
 #pragma once
 
 #include "filter/driverlog.h"
+#include "model/qvppdupdater.h"
+#include "platform/foundation/plist.h"
 
 #include <cstdlib>
+#include <cups/ppd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +82,87 @@ private:
     ScratchDir dir_;
     std::string previous_;
     bool hadPrevious_ = false;
+};
+
+// The PPD lines of a private keyword as the scheduler writes them for capsquery's "PPD: "
+// status lines ("PPD: K.0=..." becomes "*K.0: ...").
+inline std::string dynamicKeyLines(const std::string& key, const platform::PropertyList& value) {
+    std::ostringstream status;
+    QVPPDUpdater updater(status);
+    if (!updater.updatePPDWithNameAndValue(key, value)) {
+        return {};
+    }
+    std::istringstream in(status.str());
+    std::string lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("PPD: ", 0) != 0) {
+            continue;
+        }
+        const auto equal = line.find('=');
+        if (equal == std::string::npos) {
+            continue;
+        }
+        lines += "*" + line.substr(5, equal - 5) + ": " + line.substr(equal + 1) + "\n";
+    }
+    return lines;
+}
+
+// The head of a small PPD 4.3 file; tests append their options and keywords.
+inline std::string ppdHead() {
+    return "*PPD-Adobe: \"4.3\"\n"
+           "*FormatVersion: \"4.3\"\n"
+           "*FileVersion: \"1.0\"\n"
+           "*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n"
+           "*PCFileName: \"QZCAPSDB.PPD\"\n"
+           "*Manufacturer: \"Test\"\n"
+           "*Product: \"(Test Printer)\"\n"
+           "*ModelName: \"Test Printer\"\n"
+           "*ShortNickName: \"Test Printer\"\n"
+           "*NickName: \"Test Printer\"\n"
+           "*PSVersion: \"(3010.000) 0\"\n"
+           "*OpenUI *PageSize/Page Size: PickOne\n"
+           "*DefaultPageSize: A4\n"
+           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+           "*CloseUI: *PageSize\n"
+           "*DefaultImageableArea: A4\n"
+           "*ImageableArea A4/A4: \"12 12 583 830\"\n"
+           "*DefaultPaperDimension: A4\n"
+           "*PaperDimension A4/A4: \"595 842\"\n";
+}
+
+// A PPD written from text into a scratch folder and opened with libcups; closed at the end.
+class TestPPD {
+public:
+    explicit TestPPD(const std::string& text) {
+        path_ = dir_.write("queue.ppd", text);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        file_ = ppdOpenFile(path_.c_str());
+#pragma GCC diagnostic pop
+    }
+    ~TestPPD() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (file_ != nullptr) {
+            ppdClose(file_);
+        }
+#pragma GCC diagnostic pop
+    }
+    TestPPD(const TestPPD&) = delete;
+    TestPPD& operator=(const TestPPD&) = delete;
+
+    ppd_file_t* file() const {
+        return file_;
+    }
+    const std::string& path() const {
+        return path_;
+    }
+
+private:
+    ScratchDir dir_;
+    std::string path_;
+    ppd_file_t* file_ = nullptr;
 };
 
 } // namespace qz::testing
