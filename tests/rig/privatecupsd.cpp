@@ -279,18 +279,31 @@ std::vector<std::string> PrivateCupsd::queueNames() {
 int PrivateCupsd::submitFile(const std::string& queue, const std::string& file,
                              const std::map<std::string, std::string>& options,
                              const std::string& title) {
-    http_t* http = connection();
-    if (!http) {
-        lastError_ = "cannot connect to " + server();
-        return 0;
-    }
+    // One Print-Job request on this object's connection: cupsPrintFile2 would look the queue
+    // up through the client's own destination list instead of this scheduler.
     int count = 0;
     cups_option_t* list = nullptr;
     for (const auto& [name, value] : options)
         count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
-    int id = cupsPrintFile2(http, queue.c_str(), file.c_str(), title.c_str(), count, list);
+    ipp_t* req = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 queueUri(queue).c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    const char* format = cupsGetOption("document-format", count, list);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 format ? format : "application/octet-stream");
+    cupsEncodeOptions2(req, count, list, IPP_TAG_JOB);
     cupsFreeOptions(count, list);
-    lastError_ = id ? "" : (cupsLastErrorString() ? cupsLastErrorString() : "refused");
+
+    ipp_t* response = request(req, "/printers/" + queue, file);
+    int id = 0;
+    if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+            id = ippGetInteger(a, 0);
+    ippDelete(response);
+    if (!id && lastError_.empty())
+        lastError_ = "the private cupsd gave no job id";
     return id;
 }
 

@@ -85,8 +85,9 @@ public:
     // "ipp://address:port/printers/<name>".
     std::string queueUri(const std::string& name) const;
 
-    // Submits a file with cupsPrintFile2 ("document-format" among the options selects the
-    // format); answers the job id, or 0 with lastError() saying why.
+    // Submits a file with an IPP Print-Job request ("document-format" among the options selects
+    // the format, else the scheduler types the file); answers the job id, or 0 with lastError()
+    // saying why.
     int submitFile(const std::string& queue, const std::string& file,
                    const std::map<std::string, std::string>& options = {},
                    const std::string& title = "rig job");

@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
             continue;
         std::string oid = line.substr(5);
         cups_sc_status_t status = cupsSideChannelSNMPWalk(oid.c_str(), 5.0, printValue, nullptr);
-        std::printf("WALK %s status=%d\n", oid.c_str(), static_cast<int>(status));
-        if (status != CUPS_SC_STATUS_OK) {
+        if (status == CUPS_SC_STATUS_OK)
+            std::printf("WALK %s ok\n", oid.c_str());
+        else {
             std::fprintf(stderr, "ERROR: SNMP walk of %s failed with status %d\n", oid.c_str(),
                          static_cast<int>(status));
             return 1;
