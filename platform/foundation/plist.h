@@ -38,14 +38,14 @@ public:
     ~PropertyListDictionary();
 
     // Number of keys.
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const;
     // Whether the dictionary holds no key.
-    bool empty() const { return entries_.empty(); }
+    bool empty() const;
     // The value of a key, or nullptr when the key is absent.
     const PropertyList* find(std::string_view key) const;
     PropertyList* find(std::string_view key);
     // Whether the key is present.
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    bool contains(std::string_view key) const;
     // Sets the value of a key: replaces it in place, or appends the key at the end.
     void set(std::string key, PropertyList value);
     // Removes a key; false when it was absent.
@@ -53,8 +53,8 @@ public:
     // The keys in their order.
     std::vector<std::string> keys() const;
 
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    const_iterator begin() const;
+    const_iterator end() const;
 
     // Same keys with equal values, order ignored.
     friend bool operator==(const PropertyListDictionary& a, const PropertyListDictionary& b);
@@ -115,6 +115,23 @@ public:
 private:
     std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary> value_;
 };
+
+// Defined here, where PropertyList is complete (a dictionary's entries hold values).
+inline std::size_t PropertyListDictionary::size() const {
+    return entries_.size();
+}
+inline bool PropertyListDictionary::empty() const {
+    return entries_.empty();
+}
+inline bool PropertyListDictionary::contains(std::string_view key) const {
+    return find(key) != nullptr;
+}
+inline PropertyListDictionary::const_iterator PropertyListDictionary::begin() const {
+    return entries_.begin();
+}
+inline PropertyListDictionary::const_iterator PropertyListDictionary::end() const {
+    return entries_.end();
+}
 
 // Writes a property list as an XML property list (version 1.0, UTF-8, libplist's layout).
 // Answers nullopt when it cannot be written faithfully: a string or key holding a NUL byte, or
