@@ -374,7 +374,7 @@ TEST(KeyStoreUpdater, DataIsCutAtNulAndMustBeUtf8) {
     ASSERT_TRUE(back);
     EXPECT_EQ(std::string(back->begin(), back->end()), "kept");
 
-    for (const std::string bad :
+    for (const char* bad :
          {"\xff", "\xc0\xaf", "\xed\xa0\x80", "abc\xe2\x82", "\xf4\x90\x80\x80"}) {
         std::ostringstream out;
         EXPECT_FALSE(QVPPDUpdater(out).updatePPDWithNameAndData("QZBad", bad));
