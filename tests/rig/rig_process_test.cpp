@@ -326,6 +326,10 @@ struct ModeCase {
     bool emptyBody;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class JmfFailureModes : public JmfServerTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(JmfFailureModes, AnswerAsSet) {

@@ -34,6 +34,10 @@ struct EditCase {
     std::string expected;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PpdEditTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(PpdEditTable, GivesTheExpectedText) {
