@@ -1,0 +1,54 @@
+// The job-ticket generator: pulls the ticket data of one job through JobTicketInfoIF and writes
+// it as a JDF 1.3 Combined digital-printing ticket. Values without a standard JDF home travel as
+// <qz:Setting Key="ticket key" Value="ticket value"/> elements in our own extension namespace
+// kTicketExtensionNamespace (prefix "qz"), so that a reader of ours gets every value back.
+#pragma once
+
+#include "platform/tqg/jobticketinfo.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace job_ticket_generator {
+
+// The namespace of the JDF and of our private extension.
+inline constexpr const char* kJdfNamespace = "http://www.CIP4.org/JDFSchema_1_1";
+inline constexpr const char* kTicketExtensionNamespace =
+    "http://www.quorvane.example/schema/jdf-ticket";
+
+// createJobTicket answers.
+inline constexpr int kJobTicketOk = 0;
+inline constexpr int kJobTicketBadArguments = 1; // null out-pointer or ticket data
+inline constexpr int kJobTicketMissingText = 2;  // a job text slot answered null
+inline constexpr int kJobTicketValueError = 3;   // getValue answered something unexpected
+inline constexpr int kJobTicketXmlError = 4;     // libxml2 could not build or write the text
+
+// One generator; the ticket text it hands out lives until the next call or its destruction.
+class Job {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    using IdSource = std::function<std::string()>;
+
+    // A generator on the system clock with random (UUID) job ids.
+    Job();
+    // A generator on the given clock and job-id source (tests).
+    Job(Clock clock, IdSource ids);
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // Writes the JDF ticket of info; kJobTicketOk leaves in *out the NUL-terminated UTF-8 text,
+    // ending with a line end, which this object owns; any other status leaves *out null (when
+    // out is not null) and no text. The two reserved pointers are not used. debug indents the
+    // text.
+    int createJobTicket(char** out, JobTicketInfoIF* info, void* reserved1, void* reserved2,
+                        bool debug);
+
+private:
+    Clock clock_;
+    IdSource ids_;
+    std::string text_;
+};
+
+} // namespace job_ticket_generator

@@ -1,0 +1,108 @@
+// Builds the ticket key table from the rows generated out of ticketkeys.tsv; the generator has
+// already checked their syntax, so reading them cannot fail.
+#include "platform/tqg/keytable.h"
+
+#include "platform/tqg/textconversion.h"
+
+#include <sstream>
+
+namespace quorvane_driver::detail {
+namespace {
+
+struct RawRow {
+    const char* item;
+    const char* ticketKey;
+    const char* values;
+    const char* mask;
+    const char* home;
+    const char* homeValues;
+};
+
+constexpr RawRow kRawRows[] = {
+#include "platform/tqg/keytable-rows.inc"
+};
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        out.push_back(word);
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> splitAt(const std::string& text, char separator) {
+    const auto at = text.find(separator);
+    if (at == std::string::npos) {
+        return {text, ""};
+    }
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+std::vector<JdfAttribute> attributes(const std::string& text) {
+    std::vector<JdfAttribute> out;
+    std::string rest = text;
+    while (!rest.empty()) {
+        auto [one, more] = splitAt(rest, ',');
+        auto [name, value] = splitAt(one, ':');
+        out.push_back({name, value});
+        rest = more;
+    }
+    return out;
+}
+
+KeyRow makeRow(const RawRow& raw) {
+    KeyRow row;
+    row.item = toWideString(raw.item);
+    row.ticketKey = toWideString(raw.ticketKey);
+    for (const std::string& pair : words(raw.values)) {
+        auto [itemValue, ticketValue] = splitAt(pair, '=');
+        row.toTicket.emplace(toWideString(itemValue), toWideString(ticketValue));
+        row.toItem.emplace(toWideString(ticketValue), toWideString(itemValue));
+    }
+    if (*raw.mask != '\0') {
+        auto [key, value] = splitAt(raw.mask, '=');
+        row.maskKey = toWideString(key);
+        row.maskValue = toWideString(value);
+    }
+    if (*raw.home != '\0') {
+        auto [resource, attribute] = splitAt(raw.home, '@');
+        row.homeResource = resource;
+        row.homeAttribute = attribute;
+        const std::string homeValues = raw.homeValues;
+        if (homeValues == "*int") {
+            row.home = HomeKind::Integer;
+        } else if (homeValues == "*real") {
+            row.home = HomeKind::Real;
+        } else if (homeValues == "*nmtoken") {
+            row.home = HomeKind::NmToken;
+        } else {
+            row.home = HomeKind::Mapped;
+            for (const std::string& pair : words(homeValues)) {
+                auto [value, attributeText] = splitAt(pair, '=');
+                row.homeValues.emplace_back(toWideString(value), attributes(attributeText));
+            }
+        }
+    }
+    return row;
+}
+
+KeyTable build() {
+    KeyTable table;
+    for (const RawRow& raw : kRawRows) {
+        table.rows.push_back(makeRow(raw));
+        const std::size_t index = table.rows.size() - 1;
+        table.byItem.emplace(table.rows.back().item, index);
+        table.byTicketKey.emplace(table.rows.back().ticketKey, index);
+    }
+    return table;
+}
+
+} // namespace
+
+const KeyTable& keyTable() {
+    static const KeyTable table = build();
+    return table;
+}
+
+} // namespace quorvane_driver::detail
