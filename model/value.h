@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/foundation/object.h"
+#include "platform/foundation/plist.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,12 @@ public:
 
     // A new value with copies of both texts.
     ValuePtr copy() const;
+
+    // The archived form: a dictionary with "string" and "localizedString" for the texts present.
+    platform::PropertyList archive() const;
+    // A value read back from its archived form; nullptr when it is not a dictionary or a text
+    // key holds something other than a string.
+    static ValuePtr valueWithArchive(const platform::PropertyList& archive);
 
 private:
     std::optional<std::string> stringValue_;
