@@ -1,0 +1,407 @@
+// The auto-configuration steps: SNMP walks for installed options and generic function types,
+// then the colour profiles, special toner, halftones and media catalog of the device
+// capabilities, each stored through the private PPD keyword store's status lines.
+#include "devquery/autoconfigure.h"
+
+// The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
+// driver and keeps using it.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include "devquery/mediacatalog.h"
+#include "devquery/snmpoids.h"
+#include "filter/driverlog.h"
+#include "filter/stopsignals.h"
+#include "model/ppd.h"
+
+#include <algorithm>
+#include <boost/format.hpp>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+namespace qz {
+
+const std::array<const char*, 26> kColorProfileCapabilityNames = {
+    "job-color-profile-input-cmyk",
+    "job-color-profile-input-cmyk-image",
+    "job-color-profile-input-cmyk-line-art",
+    "job-color-profile-input-cmyk-smooth-shades",
+    "job-color-profile-input-cmyk-text",
+    "job-color-profile-input-gray",
+    "job-color-profile-input-gray-image",
+    "job-color-profile-input-gray-line-art",
+    "job-color-profile-input-gray-smooth-shades",
+    "job-color-profile-input-gray-text",
+    "job-color-profile-input-rgb",
+    "job-color-profile-input-rgb-image",
+    "job-color-profile-input-rgb-line-art",
+    "job-color-profile-input-rgb-smooth-shades",
+    "job-color-profile-input-rgb-text",
+    "job-color-profile-reference-output",
+    "job-color-profile-output-back",
+    "job-color-profile-output-front",
+    "job-color-profile-output-image-back",
+    "job-color-profile-output-image-front",
+    "job-color-profile-output-line-art-back",
+    "job-color-profile-output-line-art-front",
+    "job-color-profile-output-smooth-shades-back",
+    "job-color-profile-output-smooth-shades-front",
+    "job-color-profile-output-text-back",
+    "job-color-profile-output-text-front",
+};
+
+namespace {
+
+using platform::PropertyList;
+
+constexpr const char* kInstallableSignature =
+    "int QVAutoConfigure::updateInstallableOptions() const";
+constexpr const char* kGenericSignature = "int QVAutoConfigure::updateGenericFunctionType() const";
+constexpr std::size_t kAutoConfigureBlock = 2048;
+
+// What a walk collects; the callbacks only see this.
+struct InstalledOptionsWalk {
+    std::string oid;
+    std::vector<std::string> values;
+};
+
+struct GenericFunctionWalk {
+    std::string oid;
+    PropertyList::Array slots;
+};
+
+PropertyList::Array sortedValueNames(const devtalk::CapAttribute* capability) {
+    std::vector<std::string> names;
+    if (capability != nullptr) {
+        for (const devtalk::LocalizedString& value : capability->getValues()) {
+            names.push_back(value.getName());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return PropertyList::Array(names.begin(), names.end());
+}
+
+// The parts of a text split at "=", empty parts left out.
+std::vector<std::string> nonEmptyParts(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('=', start), text.size());
+        if (end > start) {
+            parts.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string walkError(const char* signature, cups_sc_status_t status) {
+    return std::string(signature) + ": snmp error " + std::to_string(static_cast<int>(status));
+}
+
+void describeInto(const PropertyList& value, std::string& out) {
+    if (const std::string* text = value.string()) {
+        out += "\"" + *text + "\"";
+    } else if (const PropertyList::Array* items = value.array()) {
+        out += "(";
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            out += i == 0 ? "" : ", ";
+            describeInto((*items)[i], out);
+        }
+        out += ")";
+    } else if (const PropertyList::Dictionary* entries = value.dictionary()) {
+        out += "{";
+        for (const auto& [key, item] : *entries) {
+            out += key + " = ";
+            describeInto(item, out);
+            out += "; ";
+        }
+        out += "}";
+    } else if (auto integer = value.integer()) {
+        out += std::to_string(*integer);
+    } else {
+        out += "<value>";
+    }
+}
+
+} // namespace
+
+std::string describePropertyList(const PropertyList& value) {
+    std::string out;
+    describeInto(value, out);
+    return out;
+}
+
+QVAutoConfigure::QVAutoConfigure(ppd_file_t* ppd, std::shared_ptr<SNMPWalker> walker,
+                                 std::ostream& statusOut)
+    : m_updater(std::make_shared<QVPPDUpdater>(statusOut)), m_ppd(ppd), walker_(std::move(walker)),
+      statusOut_(statusOut) {
+    writeLog(1, "%s", "QVAutoConfigure");
+}
+
+QVAutoConfigure::~QVAutoConfigure() {
+    writeLog(1, "%s", "~QVAutoConfigure");
+}
+
+int QVAutoConfigure::autoconfigure(cups_file_t* file) {
+    writeLog(1, "BEGIN %s", "autoconfigure");
+    int result = 1;
+    try {
+        std::string text;
+        std::vector<char> block(kAutoConfigureBlock);
+        ssize_t count = 0;
+        while (file != nullptr && (count = cupsFileRead(file, block.data(), block.size())) > 0) {
+            text.append(block.data(), static_cast<std::size_t>(count));
+        }
+        if (isCanceled()) {
+            throw std::runtime_error("The job has been canceled");
+        }
+        if (updateInstallableOptions() != 0) {
+            throw std::runtime_error("Failed to update Installable Options");
+        }
+        if (updateGenericFunctionType() != 0) {
+            throw std::runtime_error("Failed to update Generic Function type");
+        }
+        const std::unique_ptr<devtalk::DeviceCap> devCaps =
+            devtalk::DeviceCapFactory().newDeviceCap(text);
+        if (!devCaps) {
+            throw std::runtime_error("Failed to obtain devCaps");
+        }
+        updateColorProfiles(*devCaps);
+        updateSpecialTonerName(*devCaps);
+        updateScreenings(*devCaps);
+        updateMedia(*devCaps);
+        result = 0;
+    } catch (const std::exception& error) {
+        writeLog(1, "%s: %s", "autoconfigure", error.what());
+        result = 1;
+    }
+    writeLog(1, "END %s %d", "autoconfigure", result);
+    return result;
+}
+
+int QVAutoConfigure::updateInstallableOptions() const {
+    writeLog(0, "BEGIN %s", "updateInstallableOptions");
+    ppd_group_t* group = m_ppd != nullptr ? installableOptionsGroup(m_ppd) : nullptr;
+    if (group == nullptr) {
+        return 1;
+    }
+    std::map<std::string, std::string> choices;
+    for (int i = 0; i < group->num_options; ++i) {
+        const ppd_option_t& option = group->options[i];
+        if (option.num_choices > 0) {
+            choices[option.keyword] = option.choices[0].choice;
+        }
+    }
+    int result = 0;
+    try {
+        InstalledOptionsWalk walk{installedOptionsOid(), {}};
+        const cups_sc_status_t status =
+            walker_
+                ? walker_->walk(walk.oid, kSNMPWalkTimeout, updateInstallableOptionsCallback, &walk)
+                : CUPS_SC_STATUS_NOT_IMPLEMENTED;
+        if (status != CUPS_SC_STATUS_OK) {
+            throw std::runtime_error(walkError(kInstallableSignature, status));
+        }
+        for (const std::string& reported : walk.values) {
+            ppd_attr_t* attr = ppdFindAttr(m_ppd, "QZOIDInstallableOptions", reported.c_str());
+            if (attr == nullptr || attr->value == nullptr) {
+                writeLog(0, "WARNING: %s: Not supported option. Missing PPD attribute \"*%s %s\".",
+                         kInstallableSignature, "QZOIDInstallableOptions", reported.c_str());
+                continue;
+            }
+            const std::vector<std::string> parts = nonEmptyParts(attr->value);
+            if (parts.size() < 2) {
+                writeLog(0, "ERROR: %s: Invalid format \"*%s %s: %s\"", kInstallableSignature,
+                         attr->name, attr->spec, attr->value);
+                return 1;
+            }
+            choices[parts[0]] = parts[1];
+            writeLog(1, "update options[%s] = %s", parts[0].c_str(), parts[1].c_str());
+        }
+        for (const auto& [keyword, choice] : choices) {
+            statusOut_ << boost::format("PPD: Default%1%=%2%") % keyword % choice << "\n"
+                       << std::flush;
+            writeLog(1, "PPD: Default%s=%s", keyword.c_str(), choice.c_str());
+        }
+    } catch (const std::exception& error) {
+        writeLog(1, "%s: %s", kInstallableSignature, error.what());
+        result = 1;
+    }
+    writeLog(0, "END %s: %d", "updateInstallableOptions", result);
+    return result;
+}
+
+void QVAutoConfigure::updateInstallableOptionsCallback(const char* oid, const char* data,
+                                                       int length, void* context) {
+    if (currentLogLevel() >= 1) {
+        const std::string value = data != nullptr && length > 0
+                                      ? std::string(data, static_cast<std::size_t>(length))
+                                      : std::string();
+        writeLog(1, "BEGIN %s: %s, %s, %d, %p", "updateInstallableOptionsCallback",
+                 oid != nullptr ? oid : "", value.c_str(), length, context);
+    }
+    auto* walk = static_cast<InstalledOptionsWalk*>(context);
+    if (walk != nullptr && oid != nullptr && data != nullptr && length >= 0 &&
+        std::strncmp(oid, walk->oid.c_str(), walk->oid.size()) == 0) {
+        walk->values.emplace_back(data, static_cast<std::size_t>(length));
+    }
+    writeLog(1, "END %s", "updateInstallableOptionsCallback");
+}
+
+int QVAutoConfigure::updateGenericFunctionType() const {
+    writeLog(0, "BEGIN %s", "updateGenericFunctionType");
+    int result = 0;
+    try {
+        GenericFunctionWalk walk{genericFunctionTypeOid(), PropertyList::Array(9, "0")};
+        const cups_sc_status_t status =
+            walker_ ? walker_->walk(walk.oid, kSNMPWalkTimeout,
+                                    updateGenericFunctionSNMPWalkCallback, &walk)
+                    : CUPS_SC_STATUS_NOT_IMPLEMENTED;
+        if (status != CUPS_SC_STATUS_OK) {
+            throw std::runtime_error(walkError(kGenericSignature, status));
+        }
+        const PropertyList value(walk.slots);
+        if (!store("QZGenericFunctionType", value)) {
+            throw std::runtime_error(std::string(kGenericSignature) +
+                                     ": the generic function types cannot be stored");
+        }
+        writeLog(1, "%s: genericFunctionArray = %s", kGenericSignature,
+                 describePropertyList(value).c_str());
+    } catch (const std::exception& error) {
+        writeLog(1, "%s: %s", kGenericSignature, error.what());
+        result = 1;
+    }
+    writeLog(0, "END %s: %d", "updateGenericFunctionType", result);
+    return result;
+}
+
+void QVAutoConfigure::updateGenericFunctionSNMPWalkCallback(const char* oid, const char* data,
+                                                            int length, void* context) {
+    if (currentLogLevel() >= 1) {
+        const std::string value = data != nullptr && length > 0
+                                      ? std::string(data, static_cast<std::size_t>(length))
+                                      : std::string();
+        writeLog(1, "BEGIN %s: %s, %s, %d, %p", "updateGenericFunctionSNMPWalkCallback",
+                 oid != nullptr ? oid : "", value.c_str(), length, context);
+    }
+    auto* walk = static_cast<GenericFunctionWalk*>(context);
+    if (walk != nullptr && oid != nullptr && data != nullptr && length == 1 &&
+        std::strlen(oid) == walk->oid.size() + 2 &&
+        std::strncmp(oid, walk->oid.c_str(), walk->oid.size()) == 0 &&
+        oid[walk->oid.size()] == '.') {
+        const char digit = oid[walk->oid.size() + 1];
+        const char type = data[0];
+        if (digit >= '1' && digit <= '9' && (type == '0' || type == '1' || type == '2')) {
+            walk->slots[static_cast<std::size_t>(digit - '1')] = std::string(1, type);
+        }
+    }
+    writeLog(1, "END %s", "updateGenericFunctionSNMPWalkCallback");
+}
+
+int QVAutoConfigure::updateColorProfiles(const devtalk::DeviceCap& devCaps) const {
+    writeLog(0, "BEGIN %s: %p", "updateColorProfiles", static_cast<const void*>(&devCaps));
+    PropertyList::Dictionary profiles;
+    for (const char* name : kColorProfileCapabilityNames) {
+        if (const devtalk::CapAttribute* capability = devCaps.get(name)) {
+            profiles.set(name, sortedValueNames(capability));
+        }
+    }
+    const PropertyList value(profiles);
+    writeLog(1, "%s: colorProfileDict = %s", "updateColorProfiles",
+             describePropertyList(value).c_str());
+    const int result = store("QZColorProfile", value) ? 0 : 1;
+    writeLog(0, "END %s: %d", "updateColorProfiles", result);
+    return result;
+}
+
+int QVAutoConfigure::updateSpecialTonerName(const devtalk::DeviceCap& devCaps) const {
+    writeLog(0, "BEGIN %s: %p", "updateSpecialTonerName", static_cast<const void*>(&devCaps));
+    static const std::array<std::pair<const char*, const char*>, 3> kToners = {{
+        {"Torva High Gloss Clear", "torvahighglossclear"},
+        {"Torva White", "torvawhite"},
+        {"Torva Other", "torvaother"},
+    }};
+    int result = 0;
+    try {
+        std::vector<std::string> names;
+        if (const devtalk::CapAttribute* planes = devCaps.get("color-plane-name")) {
+            for (const devtalk::LocalizedString& value : planes->getValues()) {
+                names.push_back(value.getName());
+            }
+        }
+        bool matched = false;
+        for (const std::string& name : names) {
+            for (const auto& [deviceName, tonerName] : kToners) {
+                if (name == deviceName) {
+                    matched = true;
+                    if (!store("QZSpecialTonerName", PropertyList::Array{tonerName})) {
+                        result = 1;
+                    }
+                }
+            }
+        }
+        if (!matched && !store("QZSpecialTonerName", PropertyList::Array{"unknown"})) {
+            result = 1;
+        }
+        writeLog(1, "%s: colorPlane = %s", "updateSpecialTonerName",
+                 describePropertyList(PropertyList::Array(names.begin(), names.end())).c_str());
+    } catch (...) {
+        writeLog(1, "ERROR %s", "updateSpecialTonerName");
+        result = 1;
+    }
+    writeLog(0, "END %s: %d", "updateSpecialTonerName", result);
+    return result;
+}
+
+int QVAutoConfigure::updateScreenings(const devtalk::DeviceCap& devCaps) const {
+    writeLog(0, "BEGIN %s: %p", "updateScreenings", static_cast<const void*>(&devCaps));
+    const devtalk::CapAttribute* screenings = devCaps.get("job-screenings");
+    if (screenings == nullptr) {
+        writeLog(1, "%s: the device reports no job-screenings; halftones left as they are",
+                 "updateScreenings");
+        writeLog(0, "END %s: %d", "updateScreenings", 1);
+        return 1;
+    }
+    PropertyList::Array halftones;
+    for (const devtalk::CapAttribute* type :
+         screenings->getChildCapabilities("screening-object-types")) {
+        halftones.emplace_back(sortedValueNames(type->getChildCapability("screening-family")));
+    }
+    const PropertyList value(halftones);
+    writeLog(1, "%s: screeningDict = %s", "updateScreenings", describePropertyList(value).c_str());
+    const int result = store("QZHalftone", value) ? 0 : 1;
+    writeLog(0, "END %s: %d", "updateScreenings", result);
+    return result;
+}
+
+int QVAutoConfigure::updateMedia(const devtalk::DeviceCap& devCaps) const {
+    writeLog(0, "BEGIN %s: %p", "updateMedia", static_cast<const void*>(&devCaps));
+    const devtalk::CapAttribute* jobMedia = devCaps.get("job-media");
+    if (jobMedia == nullptr) {
+        writeLog(1, "%s: the device reports no job-media; media catalog left as it is",
+                 "updateMedia");
+        writeLog(0, "END %s: %d", "updateMedia", 1);
+        return 1;
+    }
+    writeLog(0, "get JOB_MEDIA from dev cap success");
+    const PropertyList value(mediaCatalog(*jobMedia));
+    if (currentLogLevel() >= 1) {
+        writeLog(1, "%s: mediaDict = %s", "updateMedia", describePropertyList(value).c_str());
+    }
+    const int result = store(kMediaCatalogPPDKey, value) ? 0 : 1;
+    writeLog(0, "END %s: %d", "updateMedia", result);
+    return result;
+}
+
+std::string QVAutoConfigure::stringValue(tqapi::TqMedia* media, const std::string& name) {
+    return mediaAttributeValue(media, name);
+}
+
+bool QVAutoConfigure::store(const std::string& key, const PropertyList& value) const {
+    return m_updater->updatePPDWithNameAndValue(key, value);
+}
+
+} // namespace qz

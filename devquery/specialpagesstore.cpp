@@ -1,0 +1,133 @@
+// Writing the special-pages file of a StoreSpecialPages command: the uuid check, the path in
+// TMPDIR, and a copy of the property-list lines that appears under its name only when complete.
+#include "devquery/specialpagesstore.h"
+
+#include "filter/driverlog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <unistd.h>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+constexpr const char* kWhat = "storeData";
+
+bool isHexDigitOrHyphen(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+}
+
+// One line of any length without its line end (LF, CR LF or CR, as cupsFileGets takes them);
+// false at the end of the file when nothing was read.
+bool readWholeLine(cups_file_t* file, std::string& line) {
+    line.clear();
+    int c = cupsFileGetChar(file);
+    if (c == -1) {
+        return false;
+    }
+    while (c != -1 && c != '\n' && c != '\r') {
+        line += static_cast<char>(c);
+        c = cupsFileGetChar(file);
+    }
+    if (c == '\r' && cupsFilePeekChar(file) == '\n') {
+        cupsFileGetChar(file);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isSpecialPagesUuid(std::string_view uuid) {
+    if (uuid.empty()) {
+        return false;
+    }
+    for (char c : uuid) {
+        if (!isHexDigitOrHyphen(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QVSpecialPagesStore::QVSpecialPagesStore(std::ostream& statusOut) : statusOut_(statusOut) {}
+
+int QVSpecialPagesStore::storeData(cups_file_t* file) {
+    writeLog(0, "QVSpecialPagesStore::%s(): BEGIN", kWhat);
+    int result = 1;
+    try {
+        std::vector<char> line(m_lineBufferSize);
+        if (file == nullptr || cupsFileGets(file, line.data(), line.size()) == nullptr ||
+            !isSpecialPagesUuid(line.data())) {
+            writeLog(1, "QVSpecialPagesStore::%s(): ERROR: Cant't get the uuid.", kWhat);
+            statusOut_ << "ERROR: The special pages command carries no valid uuid\n" << std::flush;
+            return 1;
+        }
+        const char* tmpdir = std::getenv("TMPDIR");
+        if (tmpdir == nullptr) {
+            writeLog(1, "QVSpecialPagesStore::%s(): ERROR: Cant't get the tmp directory.", kWhat);
+            statusOut_ << "ERROR: No temporary folder for the special pages\n" << std::flush;
+            return 1;
+        }
+        const std::string path = std::string(tmpdir) + "/" + line.data() + "." + m_extension;
+        if (path.size() >= static_cast<std::size_t>(m_pathBufferSize)) {
+            writeLog(1, "QVSpecialPagesStore::%s(): ERROR: path too long: %s", kWhat, path.c_str());
+            statusOut_ << "ERROR: The special pages file name is too long\n" << std::flush;
+            return 1;
+        }
+        writeLog(1, "QVSpecialPagesStore::%s(): savefile = %s", kWhat, path.c_str());
+        result = writeFile(file, path);
+    } catch (...) {
+        writeLog(0, "QVSpecialPagesStore::%s(): ERROR: Unknow exception is occured.", kWhat);
+        result = 1;
+    }
+    writeLog(0, "QVSpecialPagesStore::%s(): END", kWhat);
+    return result;
+}
+
+int QVSpecialPagesStore::writeFile(cups_file_t* file, const std::string& path) {
+    std::string partial = path + ".XXXXXX";
+    const int fd = mkstemp(partial.data());
+    if (fd < 0) {
+        const int error = errno;
+        writeLog(1, "QVSpecialPagesStore::%s(): ERROR: cannot create %s: %s", kWhat,
+                 partial.c_str(), std::strerror(error));
+        statusOut_ << "ERROR: Cannot create the special pages file: " << std::strerror(error)
+                   << "\n"
+                   << std::flush;
+        return 1;
+    }
+    std::FILE* out = fdopen(fd, "w");
+    if (out == nullptr) {
+        close(fd);
+        unlink(partial.c_str());
+        statusOut_ << "ERROR: Cannot write the special pages file\n" << std::flush;
+        return 1;
+    }
+    std::string line;
+    bool written = true;
+    while (written && readWholeLine(file, line)) {
+        written = std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+                  std::fputc('\n', out) != EOF && std::fflush(out) == 0;
+    }
+    int error = errno;
+    written = std::fclose(out) == 0 && written;
+    if (written && std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = errno;
+        written = false;
+    }
+    if (!written) {
+        writeLog(1, "QVSpecialPagesStore::%s(): ERROR: cannot write %s: %s", kWhat, path.c_str(),
+                 std::strerror(error));
+        statusOut_ << "ERROR: Cannot write the special pages file\n" << std::flush;
+        unlink(partial.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace qz
