@@ -1,0 +1,321 @@
+// Tests of the JDF writer of the job-ticket generator: schema validity against the CIP4 schema,
+// standard homes, the private extension that keeps every other value, and the failure statuses.
+#include "platform/tqg/job.h"
+#include "platform/tqg/keytable.h"
+#include "platform/tqg/textconversion.h"
+#include "tests/platform/devtalk/schema.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <set>
+
+namespace {
+
+using job_ticket_generator::Job;
+using job_ticket_generator::JobTicketInfoIF;
+using job_ticket_generator::JTIMap;
+using quorvane_driver::toUtf8String;
+using quorvane_driver::toWideString;
+
+// Ticket data over one map, with texts and an optional forced getValue answer.
+class MapTicketInfo : public JobTicketInfoIF {
+public:
+    explicit MapTicketInfo(JTIMap map) : map_(std::move(map)) {}
+    int clear() override {
+        map_.clear();
+        return 0;
+    }
+    const wchar_t* getModelName() override { return text(0, L"QPC 7100"); }
+    const wchar_t* getPrinterName() override { return text(1, L"qpc7100_queue"); }
+    const wchar_t* getDriverVersion() override { return text(2, L"1.0.3"); }
+    const wchar_t* getTempDirectory() override { return text(3, L"/tmp"); }
+    const wchar_t* getHostName() override { return text(4, L"printhost"); }
+    const wchar_t* getJobName() override { return text(5, jobName.c_str()); }
+    const wchar_t* getUserName() override { return text(6, L"alice"); }
+    const wchar_t* getMeasurementUnit() override { return text(7, L"mm"); }
+    int getValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override {
+        if (forcedAnswer != 0) {
+            return forcedAnswer;
+        }
+        return job_ticket_generator::copyTicketValue(map_, key, value, capacity);
+    }
+    int getExtraValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override {
+        return job_ticket_generator::copyTicketValue(JTIMap{}, key, value, capacity);
+    }
+
+    int nullSlot = -1;
+    int forcedAnswer = 0;
+    std::wstring jobName = L"Quarterly report";
+
+private:
+    const wchar_t* text(int slot, const wchar_t* value) const {
+        return slot == nullSlot ? nullptr : value;
+    }
+    JTIMap map_;
+};
+
+Job fixedJob() {
+    return Job(
+        [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); },
+        [] { return std::string("job-0001"); });
+}
+
+// The values of a job printed with the reference printer's defaults, a job medium, a front
+// cover with its own medium, an exception page, one custom paper and a secret.
+JTIMap referenceTicket() {
+    return {
+        {L"copies", L"3"},
+        {L"collate", L"true"},
+        {L"duplex", L"longedgeleftortoporright"},
+        {L"staple", L"topleft"},
+        {L"punch", L"2atleft"},
+        {L"fold", L"insidehalffold"},
+        {L"trimming", L"true"},
+        {L"layouttype", L"booklet"},
+        {L"outputtray", L"finishershifttray"},
+        {L"orientation", L"portrait"},
+        {L"resolution", L"4800x1200"},
+        {L"pjp_jobname_text", L"Quarterly report"},
+        {L"loginpassword", L"s3cret"},
+        {L"use_metric_system", L"yes"},
+        {L"_job_mediacatalog_name", L"Plain A4"},
+        {L"_job_mediacatalog_name_number", L"1"},
+        {L"_slipsheet1_slip_input_paper_weight", L"8.5"},
+        {L"slipsheet_number", L"1"},
+        {L"mediacatalog_name_number", L"2"},
+        {L"_mc1_name", L"Plain A4"},
+        {L"_mc1_width", L"595.28"},
+        {L"_mc1_length", L"841.89"},
+        {L"_mc1_weight", L"80"},
+        {L"_mc1_color", L"white"},
+        {L"_mc2_name", L"Cover 200"},
+        {L"_mc2_mediatype", L"Stationery"},
+        {L"coversheet_number", L"1"},
+        {L"backsheet_number", L"0"},
+        {L"exception_number", L"1"},
+        {L"chapter_number", L"0"},
+        {L"tabstockandinsert_number", L"0"},
+        {L"_coversheet1_qv_specialpage_recordtype", L"frontcover"},
+        {L"_coversheet1_front_cover_input_paper_weight", L"20"},
+        {L"_coversheet1_front_cover_input_mediacatalog_name_number", L"2"},
+        {L"_exception1_qv_specialpage_recordtype", L"exception"},
+        {L"_exception1_psp_exception_pagerange_start", L"5"},
+        {L"_exception1_exception_shift_x_front_mm", L"0.050000000000000003"},
+        {L"custompapersize1_unit", L"mm"},
+        {L"custompapersize1_width_mm", L"210"},
+        {L"custompapersize1_length_mm", L"297"},
+        {L"custompapersize2", L"100"},
+    };
+}
+
+struct Parsed {
+    explicit Parsed(const std::string& text)
+        : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                            XML_PARSE_NONET)) {}
+    ~Parsed() { xmlFreeDoc(doc); }
+    // Every value of the nodes the expression selects (attributes or elements' text).
+    std::vector<std::string> all(const char* expression) const {
+        std::vector<std::string> out;
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        xmlXPathRegisterNs(context, BAD_CAST "j", BAD_CAST job_ticket_generator::kJdfNamespace);
+        xmlXPathRegisterNs(context, BAD_CAST "qz",
+                           BAD_CAST job_ticket_generator::kTicketExtensionNamespace);
+        xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, context);
+        if (result != nullptr && result->nodesetval != nullptr) {
+            for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+                xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
+                out.emplace_back(reinterpret_cast<const char*>(content));
+                xmlFree(content);
+            }
+        }
+        xmlXPathFreeObject(result);
+        xmlXPathFreeContext(context);
+        return out;
+    }
+    std::string one(const char* expression) const {
+        auto values = all(expression);
+        return values.size() == 1 ? values.front() : "<" + std::to_string(values.size()) + ">";
+    }
+    // Key to value of every private setting anywhere in the ticket.
+    std::map<std::string, std::string> settings() const {
+        const auto keys = all("//qz:Setting/@Key");
+        const auto values = all("//qz:Setting/@Value");
+        std::map<std::string, std::string> out;
+        for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+            out.emplace(keys[i], values[i]);
+        }
+        return out;
+    }
+    xmlDocPtr doc;
+};
+
+std::string ticketText(JobTicketInfoIF& info, bool debug = false) {
+    Job job = fixedJob();
+    char* out = nullptr;
+    const int status = job.createJobTicket(&out, &info, nullptr, nullptr, debug);
+    EXPECT_EQ(status, 0);
+    return out == nullptr ? std::string() : std::string(out);
+}
+
+TEST(JobTicket, ReferenceTicketValidatesInBothModes) {
+    for (bool debug : {false, true}) {
+        MapTicketInfo info(referenceTicket());
+        const std::string text = ticketText(info, debug);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(qztest::schemaErrors(text), "") << text;
+    }
+}
+
+TEST(JobTicket, CombinedNodeWithStandardHomes) {
+    MapTicketInfo info(referenceTicket());
+    const Parsed jdf(ticketText(info));
+    EXPECT_EQ(jdf.one("/j:JDF/@Type"), "Combined");
+    EXPECT_EQ(jdf.one("/j:JDF/@Version"), "1.3");
+    EXPECT_EQ(jdf.one("/j:JDF/@Types"),
+              "LayoutPreparation DigitalPrinting Stitching HoleMaking Folding Trimming");
+    EXPECT_EQ(jdf.one("/j:JDF/@JobID"), "job-0001");
+    EXPECT_EQ(jdf.one("/j:JDF/@DescriptiveName"), "Quarterly report");
+    EXPECT_EQ(jdf.one("//j:Created/@TimeStamp"), "2023-11-14T22:13:20+00:00");
+    EXPECT_EQ(jdf.one("//j:Created/@Author"), "alice");
+    EXPECT_EQ(jdf.one("//j:LayoutPreparationParams/@Sides"), "TwoSidedFlipY");
+    EXPECT_EQ(jdf.one("//j:LayoutPreparationParams/@PageDistributionScheme"), "Saddle");
+    EXPECT_EQ(jdf.one("//j:DigitalPrintingParams/@Collate"), "Sheet");
+    EXPECT_EQ(jdf.one("//j:DigitalPrintingParams/@OutputBin"), "finishershifttray");
+    EXPECT_EQ(jdf.one("//j:StitchingParams/@StitchType"), "Corner");
+    EXPECT_EQ(jdf.one("//j:StitchingParams/@ReferenceEdge"), "Left");
+    EXPECT_EQ(jdf.one("//j:HoleMakingParams/@HoleType"), "R2-generic");
+    EXPECT_EQ(jdf.one("//j:FoldingParams/@FoldCatalog"), "F4-1");
+    EXPECT_EQ(jdf.one("//j:TrimmingParams/@TrimmingType"), "SystemSpecified");
+    EXPECT_EQ(jdf.one("//j:ComponentLink[@Usage='Output']/@Amount"), "3");
+    EXPECT_EQ(jdf.one("//j:FileSpec/@URL"), "cid:DATA1@printhost.com");
+    // Media groups: standard attributes where JDF has them, the rest private.
+    EXPECT_EQ(jdf.one("//j:Media[@qz:MediaGroup='1']/@Dimension"), "595.28 841.89");
+    EXPECT_EQ(jdf.one("//j:Media[@qz:MediaGroup='1']/@Weight"), "80");
+    EXPECT_EQ(jdf.one("//j:Media[@qz:MediaGroup='2']/@DescriptiveName"), "Cover 200");
+    EXPECT_EQ(jdf.one("//j:Media[@qz:MediaGroup='1']/qz:Setting/@Key"), "_mc1_color");
+    // Special pages: the cover as an insert sheet, the exception page in the extension.
+    EXPECT_EQ(jdf.one("//j:InsertSheet/@SheetUsage"), "Header");
+    EXPECT_EQ(jdf.one("//j:InsertSheet/@qz:Kind"), "coversheet");
+    EXPECT_EQ(jdf.one("//qz:SpecialPage[@Kind='exception']/@Index"), "1");
+    EXPECT_EQ(jdf.one("//qz:SpecialPage/qz:Setting[@Key='_exception1_psp_exception_pagerange_"
+                      "start']/@Value"),
+              "5");
+    // Every resource is linked once.
+    EXPECT_EQ(jdf.all("//j:ResourcePool/*").size(), jdf.all("//j:ResourceLinkPool/*").size());
+}
+
+TEST(JobTicket, EveryValueIsInItsHomeOrInTheExtension) {
+    const JTIMap ticket = referenceTicket();
+    MapTicketInfo info(ticket);
+    const Parsed jdf(ticketText(info));
+    const auto settings = jdf.settings();
+    // Values with a standard home (mapped above) are not repeated in the extension.
+    const std::set<std::string> homed{"copies",      "collate",   "duplex",     "staple",
+                                      "punch",       "fold",      "trimming",   "layouttype",
+                                      "outputtray",  "_mc1_name", "_mc1_width", "_mc1_length",
+                                      "_mc1_weight", "_mc2_name"};
+    for (const auto& [key, value] : ticket) {
+        const std::string k = toUtf8String(key);
+        if (homed.count(k) != 0) {
+            EXPECT_EQ(settings.count(k), 0u) << k;
+        } else {
+            ASSERT_EQ(settings.count(k), 1u) << k;
+            EXPECT_EQ(settings.at(k), toUtf8String(value)) << k;
+        }
+    }
+    EXPECT_EQ(settings.size() + homed.size(), ticket.size());
+}
+
+TEST(JobTicket, EveryMappedHomeValueValidates) {
+    // One ticket per value of every row with a mapped home, so that each JDF form is checked.
+    for (const auto& row : quorvane_driver::detail::keyTable().rows) {
+        for (const auto& [value, attributes] : row.homeValues) {
+            MapTicketInfo info(JTIMap{{row.ticketKey, value}});
+            const std::string text = ticketText(info);
+            EXPECT_EQ(qztest::schemaErrors(text), "")
+                << toUtf8String(row.ticketKey) << "=" << toUtf8String(value);
+            const Parsed jdf(text);
+            const std::string path = "//j:" + row.homeResource + "/@" + attributes.front().name;
+            EXPECT_EQ(jdf.one(path.c_str()), attributes.front().text);
+        }
+    }
+}
+
+// Keys outside the key table and the numbered families are never asked for, so never written.
+TEST(JobTicket, ValuesWithoutAStandardFormStayPrivate) {
+    MapTicketInfo info(JTIMap{{L"copies", L"two"},
+                              {L"duplex", L"backsidelongedgeleftortoporright"},
+                              {L"outputtray", L"has blanks"},
+                              {L"not_a_ticket_key", L"never asked for"}});
+    const std::string text = ticketText(info);
+    EXPECT_EQ(qztest::schemaErrors(text), "");
+    const Parsed jdf(text);
+    EXPECT_EQ(jdf.all("//j:ComponentLink/@Amount").size(), 0u);
+    EXPECT_EQ(jdf.all("//j:LayoutPreparationParams/@Sides").size(), 0u);
+    EXPECT_EQ(jdf.settings(),
+              (std::map<std::string, std::string>{{"copies", "two"},
+                                                  {"duplex", "backsidelongedgeleftortoporright"},
+                                                  {"outputtray", "has blanks"}}));
+}
+
+TEST(JobTicket, HostileTextsStayValid) {
+    MapTicketInfo info(JTIMap{{L"pjp_note1_text", std::wstring(L"a\x01<b>&\"'") + wchar_t(0xFFFF)},
+                              {L"pjp_note2_text", std::wstring(20000, L'x')}, // beyond the buffer
+                              {L"exception_number", L"99999999999999999999"}});
+    info.jobName = L"title with \x02 control";
+    const std::string text = ticketText(info);
+    EXPECT_EQ(qztest::schemaErrors(text), "");
+    const auto settings = Parsed(text).settings();
+    EXPECT_EQ(settings.at("pjp_note1_text"), "a\xEF\xBF\xBD<b>&\"'\xEF\xBF\xBD");
+    EXPECT_EQ(settings.at("pjp_note2_text").size(), 20000u);
+}
+
+TEST(JobTicket, SameClockAndIdGiveTheSameText) {
+    MapTicketInfo first(referenceTicket());
+    MapTicketInfo second(referenceTicket());
+    EXPECT_EQ(ticketText(first), ticketText(second));
+}
+
+TEST(JobTicket, FailuresLeaveNoText) {
+    Job job = fixedJob();
+    char* out = reinterpret_cast<char*>(1);
+    EXPECT_EQ(job.createJobTicket(nullptr, nullptr, nullptr, nullptr, false),
+              job_ticket_generator::kJobTicketBadArguments);
+    EXPECT_EQ(job.createJobTicket(&out, nullptr, nullptr, nullptr, false),
+              job_ticket_generator::kJobTicketBadArguments);
+    for (int slot = 0; slot < 8; ++slot) {
+        MapTicketInfo info(referenceTicket());
+        info.nullSlot = slot;
+        out = reinterpret_cast<char*>(1);
+        EXPECT_EQ(job.createJobTicket(&out, &info, nullptr, nullptr, false),
+                  job_ticket_generator::kJobTicketMissingText)
+            << slot;
+        EXPECT_EQ(out, nullptr);
+    }
+    MapTicketInfo broken(referenceTicket());
+    broken.forcedAnswer = 7;
+    out = reinterpret_cast<char*>(1);
+    EXPECT_EQ(job.createJobTicket(&out, &broken, nullptr, nullptr, false),
+              job_ticket_generator::kJobTicketValueError);
+    EXPECT_EQ(out, nullptr);
+    // A ticket data that knows no key at all still makes a valid, nearly empty ticket.
+    MapTicketInfo empty(JTIMap{});
+    ASSERT_EQ(job.createJobTicket(&out, &empty, nullptr, nullptr, false), 0);
+    EXPECT_EQ(qztest::schemaErrors(out), "");
+}
+
+TEST(CopyTicketValue, Contract) {
+    const JTIMap map{{L"k", L"abc"}};
+    wchar_t buffer[4] = {L'x', L'x', L'x', L'x'};
+    EXPECT_EQ(job_ticket_generator::copyTicketValue(map, L"k", buffer, 4), 0);
+    EXPECT_EQ(std::wstring(buffer), L"abc");
+    EXPECT_EQ(job_ticket_generator::copyTicketValue(map, L"k", buffer, 3), 102);
+    EXPECT_EQ(job_ticket_generator::copyTicketValue(map, L"other", buffer, 4), 101);
+    EXPECT_EQ(job_ticket_generator::copyTicketValue(map, nullptr, buffer, 4), 101);
+    EXPECT_EQ(job_ticket_generator::copyTicketValue(map, L"k", nullptr, 4), 101);
+}
+
+} // namespace
