@@ -108,6 +108,10 @@ void PrivateCupsd::addMimeConvs(const std::string& fileName, const std::string& 
 }
 
 void PrivateCupsd::writeConfiguration() const {
+    for (const std::string* word : {&options_.logLevel, &options_.errorPolicy})
+        if (word->empty() ||
+            word->find_first_not_of("abcdefghijklmnopqrstuvwxyz-2") != std::string::npos)
+            throw RigError("not a cupsd.conf word: " + *word);
     std::ostringstream conf;
     conf << "# Private scheduler of one test run: loopback only, no browsing, no sharing.\n"
          << "LogLevel " << options_.logLevel << "\n"
@@ -211,9 +215,13 @@ ProcessResult PrivateCupsd::runClient(const std::vector<std::string>& argv,
 }
 
 http_t* PrivateCupsd::connection() {
-    if (!http_)
+    if (!http_) {
         http_ = httpConnect2(options_.address.c_str(), port_, nullptr, AF_INET,
                              HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+        // A local scheduler answers at once; a peer that never answers must not hold a test.
+        if (http_)
+            httpSetTimeout(http_, 10.0, nullptr, nullptr);
+    }
     return http_;
 }
 

@@ -57,7 +57,8 @@ public:
     void addMimeConvs(const std::string& fileName, const std::string& text);
 
     // Writes the configuration, starts cupsd and waits until it answers IPP; throws RigError
-    // (with the error log) when it does not within the start limit.
+    // (with the error log) when it does not within the start limit, or when an option is not
+    // a single configuration word.
     void start();
     // Stops cupsd (SIGTERM, then SIGKILL after the stop limit); nothing when not running.
     void stop();

@@ -6,11 +6,15 @@
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef QZ_RIG_TEST_FILTER
 #error "QZ_RIG_TEST_FILTER must name the rig's test filter program"
@@ -176,19 +180,32 @@ TEST(PrivateCupsd, StopEndsTheProcessAndRemovesTheFolder) {
 
 TEST(PrivateCupsd, StartFailureSaysWhyAndLeavesNothingRunning) {
     LoopbackAddress address;
-    PrivateCupsdOptions options{address.text()};
-    options.logLevel = "not-a-level\nListen 0.0.0.0:1";
-    options.startLimit = 3s;
+    {
+        // An option cannot smuggle a further configuration line in.
+        PrivateCupsdOptions options{address.text()};
+        options.logLevel = "debug\nListen 0.0.0.0:1";
+        PrivateCupsd cupsd(options);
+        EXPECT_THROW(cupsd.start(), RigError);
+        EXPECT_FALSE(cupsd.running());
+    }
+    // A port already taken: cupsd cannot listen and ends; the error says so.
+    int occupant = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(9100);
+    inet_pton(AF_INET, address.text().c_str(), &sa.sin_addr);
+    ASSERT_EQ(bind(occupant, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    PrivateCupsdOptions options{address.text(), 9100};
+    options.startLimit = std::chrono::milliseconds(5000);
     PrivateCupsd cupsd(options);
-    // A bad configuration line either stops cupsd at start or is rejected; the rig never
-    // listens anywhere but the loopback address it was given.
     try {
         cupsd.start();
-        EXPECT_TRUE(cupsd.running());
+        ADD_FAILURE() << "cupsd started on a taken port";
     } catch (const RigError& error) {
-        EXPECT_FALSE(cupsd.running());
         EXPECT_THAT(error.what(), HasSubstr("private cupsd"));
     }
+    EXPECT_FALSE(cupsd.running());
+    close(occupant);
 }
 
 } // namespace
