@@ -139,14 +139,44 @@ std::vector<std::string> mergeNames(const std::optional<std::string>& modelFileN
     return names;
 }
 
+// Documents read during the model search, by file name, so that the merge reads no file twice.
+using ParsedFiles = std::unordered_map<std::string, XmlDocPtr>;
+
+bool definesModel(xmlDoc* doc, const std::string& modelName) {
+    for (const xmlNode* model : PSDXMLMerge::QV_nodesForXPath("/psd/model", doc)) {
+        if (xmlAttribute(model, PSDFORM_MODEL_ATTR_ID) == modelName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The model search, keeping every document it read in `parsed`.
+std::optional<std::string> findModelFile(const std::vector<std::string>& psdFiles,
+                                         const std::string& modelName, ParsedFiles& parsed) {
+    for (const auto& path : psdFiles) {
+        XmlDocPtr doc = readPSDFile(path);
+        if (!doc) {
+            continue;
+        }
+        const bool found = definesModel(doc.get(), modelName);
+        parsed[std::filesystem::path(path).filename().string()] = std::move(doc);
+        if (found) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 XmlDocPtr PSDXMLMerge::createMergedXMLForDirectory(const std::string& directory,
                                                    const std::string& modelName) {
     ensureXmlParserInitialised();
     std::optional<std::string> modelFileName;
+    ParsedFiles parsed;
     if (auto modelPath =
-            QV_findModelPSDInPSDFiles(QV_findPSDFilePathsInDirectory(directory), modelName)) {
+            findModelFile(QV_findPSDFilePathsInDirectory(directory), modelName, parsed)) {
         modelFileName = std::filesystem::path(*modelPath).filename().string();
     } else {
         writeLog(1, "ERROR: no PSD file in %s defines the model \"%s\"; merging without it",
@@ -155,7 +185,12 @@ XmlDocPtr PSDXMLMerge::createMergedXMLForDirectory(const std::string& directory,
 
     XmlDocPtr base;
     for (const auto& name : mergeNames(modelFileName)) {
-        XmlDocPtr doc = readPSDFile((std::filesystem::path(directory) / name).string());
+        XmlDocPtr doc;
+        if (auto found = parsed.find(name); found != parsed.end()) {
+            doc = std::move(found->second);
+        } else {
+            doc = readPSDFile((std::filesystem::path(directory) / name).string());
+        }
         if (!doc) {
             continue;
         }
@@ -195,18 +230,8 @@ std::vector<std::string> PSDXMLMerge::QV_findPSDFilePathsInDirectory(const std::
 std::optional<std::string>
 PSDXMLMerge::QV_findModelPSDInPSDFiles(const std::vector<std::string>& psdFiles,
                                        const std::string& modelName) {
-    for (const auto& path : psdFiles) {
-        XmlDocPtr doc = readPSDFile(path);
-        if (!doc) {
-            continue;
-        }
-        for (const xmlNode* model : QV_nodesForXPath("/psd/model", doc.get())) {
-            if (xmlAttribute(model, PSDFORM_MODEL_ATTR_ID) == modelName) {
-                return path;
-            }
-        }
-    }
-    return std::nullopt;
+    ParsedFiles unused;
+    return findModelFile(psdFiles, modelName, unused);
 }
 
 std::vector<xmlNode*> PSDXMLMerge::QV_nodesForXPath(const std::string& xpath, xmlDoc* xmlDocument) {
