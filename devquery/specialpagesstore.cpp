@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ostream>
 #include <unistd.h>
-#include <vector>
 
 namespace qz {
 
@@ -60,9 +59,10 @@ int QVSpecialPagesStore::storeData(cups_file_t* file) {
     writeLog(0, "QVSpecialPagesStore::%s(): BEGIN", kWhat);
     int result = 1;
     try {
-        std::vector<char> line(m_lineBufferSize);
-        if (file == nullptr || cupsFileGets(file, line.data(), line.size()) == nullptr ||
-            !isSpecialPagesUuid(line.data())) {
+        // The uuid line must fit the line buffer whole; a NUL byte in it makes it no uuid.
+        std::string uuid;
+        if (file == nullptr || !readWholeLine(file, uuid) || uuid.size() >= m_lineBufferSize ||
+            !isSpecialPagesUuid(uuid)) {
             writeLog(1, "QVSpecialPagesStore::%s(): ERROR: Cant't get the uuid.", kWhat);
             statusOut_ << "ERROR: The special pages command carries no valid uuid\n" << std::flush;
             return 1;
@@ -73,7 +73,7 @@ int QVSpecialPagesStore::storeData(cups_file_t* file) {
             statusOut_ << "ERROR: No temporary folder for the special pages\n" << std::flush;
             return 1;
         }
-        const std::string path = std::string(tmpdir) + "/" + line.data() + "." + m_extension;
+        const std::string path = std::string(tmpdir) + "/" + uuid + "." + m_extension;
         if (path.size() >= static_cast<std::size_t>(m_pathBufferSize)) {
             writeLog(1, "QVSpecialPagesStore::%s(): ERROR: path too long: %s", kWhat, path.c_str());
             statusOut_ << "ERROR: The special pages file name is too long\n" << std::flush;

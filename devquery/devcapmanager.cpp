@@ -1,0 +1,494 @@
+// The device query of the set-up tools: KnownDevices queries built with our JMF library, posted
+// to the printer's "/webJmf" endpoint with the CUPS HTTP client, and the DeviceCap texts or
+// device ids read back from the response. Failures end in "" with the reason in the driver log.
+#include "devquery/devcapmanager.h"
+
+#include "filter/driverlog.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cups/http.h>
+#include <new>
+#include <stdexcept>
+#include <xercesc/util/NoSuchElementException.hpp>
+
+namespace qz {
+namespace {
+
+// Most bytes of a response we keep; a printer that sends more is not answering a query.
+constexpr std::size_t kMaxResponseBytes = 16u << 20;
+// How many characters of a text the traces show.
+constexpr std::size_t kTraceCharacters = 64;
+
+std::string firstCharacters(const std::string& text) {
+    return text.substr(0, kTraceCharacters);
+}
+
+// The address without the brackets an IPv6 literal may come in.
+std::string bareAddress(const std::string& address) {
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+        return address.substr(1, address.size() - 2);
+    }
+    return address;
+}
+
+bool isIPv6Literal(const std::string& bare) {
+    return bare.find(':') != std::string::npos;
+}
+
+bool isHostNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
+}
+
+bool isIPv6Character(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '.';
+}
+
+// Logs a libdevtalk failure of the operation named by signature.
+void logTqException(const char* signature, const devtalk::TqRuntimeException& e) {
+    writeLog(1, "%s: TqRuntimeException code %d", signature, e.getCode());
+}
+
+// The messages of jmf, or nullptr when it carries none.
+std::unique_ptr<devtalk::JmfAttribute> messagesOf(const devtalk::Jmf* jmf) {
+    return jmf == nullptr ? nullptr : jmf->getAttribute(devtalk::Jmf::MESSAGES);
+}
+
+// The text of the first value of an attribute of object, or "" when it has none.
+std::string firstValueText(const devtalk::JmfObject& object,
+                           const devtalk::JmfAttrCharacteristics& characteristics) {
+    auto attribute = object.getAttribute(characteristics);
+    if (!attribute || !attribute->hasNext()) {
+        return "";
+    }
+    devtalk::JmfObject* value = attribute->next();
+    return value == nullptr ? std::string() : value->toStr();
+}
+
+// Closes the connection when it goes out of scope.
+struct HttpCloser {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+
+} // namespace
+
+bool isUsableDeviceAddress(const std::string& address) {
+    const std::string bare = bareAddress(address);
+    if (bare.empty() || bare.size() > 255 ||
+        (bare.size() != address.size() && !isIPv6Literal(bare))) {
+        return false;
+    }
+    if (!isIPv6Literal(bare)) {
+        for (char c : bare) {
+            if (!isHostNameCharacter(c)) {
+                return false;
+            }
+        }
+        return bare.front() != '-' && bare.front() != '.';
+    }
+    const std::size_t zone = bare.find('%');
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        const char c = bare[i];
+        if (zone != std::string::npos && i > zone) {
+            if (!isHostNameCharacter(c)) {
+                return false;
+            }
+        } else if (i != zone && !isIPv6Character(c)) {
+            return false;
+        }
+    }
+    return zone != bare.size() - 1;
+}
+
+CDevCapManager::CDevCapManager(std::string address) : address_(std::move(address)) {
+    writeLog(1, "BEGIN CDevCapManager constructor for address: %s", address_.c_str());
+    factory_ = std::make_shared<devtalk::JmfFactory>(address_);
+    writeLog(1, "END CDevCapManager constructor for %s", address_.c_str());
+}
+
+CDevCapManager::~CDevCapManager() {
+    writeLog(1, "BEGIN CDevCapManager destructor");
+    writeLog(1, "END CDevCapManager destructor");
+}
+
+std::string CDevCapManager::createJMFQueryDevCap() const {
+    static const char* const signature = "std::string CDevCapManager::createJMFQueryDevCap() const";
+    std::string query;
+    try {
+        auto jmf = factory_->newJmf(factory_->newMessageQueryDevCap());
+        query = jmf->toStr();
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+    }
+    return query;
+}
+
+std::string CDevCapManager::createJMFQueryDevCap(const std::string& deviceId) const {
+    static const char* const signature =
+        "std::string CDevCapManager::createJMFQueryDevCap(const std::string &) const";
+    std::string query;
+    try {
+        auto jmf = factory_->newJmf(factory_->newMessageQueryDevCap(deviceId));
+        query = jmf->toStr();
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+    }
+    return query;
+}
+
+std::string CDevCapManager::createJMFQueryKnownDevices() const {
+    static const char* const signature =
+        "std::string CDevCapManager::createJMFQueryKnownDevices() const";
+    std::string query;
+    try {
+        auto jmf = factory_->newJmf(factory_->newMessageQueryDevIDs());
+        query = jmf->toStr();
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+    }
+    return query;
+}
+
+std::string CDevCapManager::devCapsFromJMF(const devtalk::Jmf* jmf) const {
+    static const char* const signature = "std::string CDevCapManager::devCapsFromJMF(Jmf *) const";
+    writeLog(0, "BEGIN %s", signature);
+    auto messages = messagesOf(jmf);
+    if (!messages) {
+        writeLog(1, "%s: jmf is invalid", signature);
+        return "";
+    }
+    std::string result;
+    try {
+        while (messages->hasNext()) {
+            auto* message = dynamic_cast<devtalk::JmfMessage*>(messages->next());
+            if (message == nullptr) {
+                writeLog(1, "%s: next returned nullptr even though hasNext returned true",
+                         signature);
+                break;
+            }
+            if (message->getMessageType() != devtalk::EMsgType::RESPONSE_DEV_QUERY) {
+                writeLog(1, "%s: unexpected message type %d", signature,
+                         static_cast<int>(message->getMessageType()));
+                continue;
+            }
+            auto devInfos = message->getAttribute(devtalk::JmfResponseDevQueryMsg::DEV_INFOS);
+            result += devCapFromDevInfos(devInfos.get());
+        }
+    } catch (const xercesc::NoSuchElementException&) {
+        writeLog(1, "%s: Caught a NoSuchElementException even though hasNext() returned true...",
+                 signature);
+    }
+    writeLog(0, "END %s", signature);
+    return result;
+}
+
+std::string CDevCapManager::devCapsFromJMF(const std::string& response) const {
+    static const char* const signature =
+        "std::string CDevCapManager::devCapsFromJMF(const std::string &) const";
+    std::string result;
+    try {
+        auto jmf = factory_->newJmf(response);
+        result = devCapsFromJMF(jmf.get());
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+    }
+    return result;
+}
+
+std::string CDevCapManager::devCapFromDevInfos(devtalk::TqAttribute* devInfos) const {
+    static const char* const signature =
+        "std::string CDevCapManager::devCapFromDevInfos(JmfAttribute *) const";
+    writeLog(0, "BEGIN %s", signature);
+    if (devInfos == nullptr) {
+        writeLog(1, "%s: devInfos is nullptr", signature);
+        return "";
+    }
+    std::string result;
+    try {
+        while (devInfos->hasNext()) {
+            devtalk::JmfObject* devInfo = devInfos->next();
+            if (devInfo == nullptr) {
+                break;
+            }
+            auto caps = devInfo->getAttribute(devtalk::JmfDevInfo::DEVICE_CAP);
+            if (!caps) {
+                writeLog(1, "devInfo %s has not deviceCap",
+                         firstValueText(*devInfo, devtalk::JmfDevInfo::DEV_ID).c_str());
+                continue;
+            }
+            while (caps->hasNext()) {
+                devtalk::JmfObject* value = caps->next();
+                const std::string text = value == nullptr ? std::string() : value->toStr();
+                writeLog(1, "deviceCap Name = %s, value = %s",
+                         caps->getCharacteristics().toString().c_str(), text.c_str());
+                result += text;
+            }
+        }
+    } catch (const xercesc::NoSuchElementException&) {
+        writeLog(1, "%s: Caught a NoSuchElementException even though hasNext() returned true...",
+                 signature);
+    }
+    writeLog(0, "END %s -> %s ...", signature, firstCharacters(result).c_str());
+    return result;
+}
+
+std::string CDevCapManager::deviceIDFromJMF(const devtalk::Jmf* jmf) const {
+    static const char* const signature = "std::string CDevCapManager::deviceIDFromJMF(Jmf *) const";
+    writeLog(0, "BEGIN %s", signature);
+    auto messages = messagesOf(jmf);
+    if (!messages) {
+        writeLog(1, "%s: jmf has not Jmf::MESSAGES", signature);
+        return "";
+    }
+    std::string result;
+    try {
+        while (result.empty() && messages->hasNext()) {
+            auto* message = dynamic_cast<devtalk::JmfMessage*>(messages->next());
+            if (message == nullptr) {
+                break;
+            }
+            if (message->getMessageType() != devtalk::EMsgType::RESPONSE_DEV_QUERY) {
+                continue;
+            }
+            auto devInfos = message->getAttribute(devtalk::JmfResponseDevQueryMsg::DEV_INFOS);
+            result = deviceIDFromDevInfos(devInfos.get());
+        }
+    } catch (const xercesc::NoSuchElementException&) {
+        writeLog(1, "%s: Caught a NoSuchElementException though hasNext() returned true...",
+                 signature);
+    }
+    writeLog(0, "END %s -> %s", signature, result.c_str());
+    return result;
+}
+
+std::string CDevCapManager::deviceIDFromJMF(const std::string& response) const {
+    static const char* const signature =
+        "std::string CDevCapManager::deviceIDFromJMF(const std::string &) const";
+    std::string result;
+    try {
+        auto jmf = factory_->newJmf(response);
+        result = deviceIDFromJMF(jmf.get());
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+    } catch (...) {
+        writeLog(1, "%s: caught unknown exception", signature);
+    }
+    return result;
+}
+
+std::string CDevCapManager::deviceIDFromDevInfos(devtalk::TqAttribute* devInfos) const {
+    static const char* const signature =
+        "std::string CDevCapManager::deviceIDFromDevInfos(JmfAttribute *) const";
+    if (devInfos == nullptr) {
+        writeLog(1, "%s: devInfos is nullptr", signature);
+        return "";
+    }
+    try {
+        while (devInfos->hasNext()) {
+            devtalk::JmfObject* devInfo = devInfos->next();
+            if (devInfo == nullptr) {
+                break;
+            }
+            std::string id = firstValueText(*devInfo, devtalk::JmfDevInfo::DEV_ID);
+            if (!id.empty()) {
+                return id;
+            }
+        }
+    } catch (const xercesc::NoSuchElementException&) {
+        writeLog(1, "%s: Caught a NoSuchElementException though hasNext() returned true...",
+                 signature);
+    }
+    return "";
+}
+
+CMacDevCapManager::CMacDevCapManager(std::string address, int port)
+    : CDevCapManager(std::move(address)), port_(port) {
+    writeLog(0, "BEGIN CMacDevCapManager constructor");
+    writeLog(0, "END CMacDevCapManager constructor");
+}
+
+CMacDevCapManager::~CMacDevCapManager() {
+    writeLog(0, "BEGIN CMacDevCapManager destructor");
+    writeLog(0, "END CMacDevCapManager destructor");
+}
+
+std::string CMacDevCapManager::hostHeader() const {
+    const std::string bare = bareAddress(address_);
+    std::string host = isIPv6Literal(bare) ? "[" + bare + "]" : bare;
+    if (port_ != kJmfHttpPort) {
+        host += ":" + std::to_string(port_);
+    }
+    return host;
+}
+
+std::string CMacDevCapManager::endpointURL() const {
+    return "http://" + hostHeader() + kJmfEndpointPath;
+}
+
+std::unique_ptr<devtalk::DeviceCap> CMacDevCapManager::devCaps() {
+    const std::string text = devCapsStringFromPrinter();
+    if (text.empty()) {
+        return nullptr;
+    }
+    return devtalk::DeviceCapFactory().newDeviceCap(text);
+}
+
+std::string CMacDevCapManager::devCapsStringFromPrinter() {
+    static const char* const signature =
+        "virtual std::string CMacDevCapManager::devCapsStringFromPrinter()";
+    writeLog(1, "BEGIN %s", signature);
+    std::string result;
+    try {
+        long status = -1;
+        const std::string response =
+            sendRequestAndReturnResponse(endpointURL(), createJMFQueryDevCap(), &status);
+        if (response.empty()) {
+            throw std::runtime_error("Failed to obtain DevCaps");
+        }
+        auto jmf = factory_->newJmf(response);
+        if (!jmf) {
+            throw std::runtime_error("newJmf(rawDevCaps) returned NULL");
+        }
+        result = devCapsFromJMF(jmf.get());
+        if (result.empty()) {
+            throw std::runtime_error("Failed to parse DevCaps from JMF");
+        }
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+        result.clear();
+    } catch (const std::exception& e) {
+        writeLog(1, "%s: %s", signature, e.what());
+        result.clear();
+    }
+    writeLog(1, "END %s", signature);
+    return result;
+}
+
+std::string CMacDevCapManager::deviceIDFromPrinter() {
+    static const char* const signature = "std::string CMacDevCapManager::deviceIDFromPrinter()";
+    writeLog(1, "BEGIN %s", signature);
+    std::string result;
+    try {
+        long status = -1;
+        const std::string response =
+            sendRequestAndReturnResponse(endpointURL(), createJMFQueryKnownDevices(), &status);
+        if (response.empty()) {
+            throw std::runtime_error("Failed to obtain device ids");
+        }
+        auto jmf = factory_->newJmf(response);
+        if (!jmf) {
+            throw std::runtime_error("newJmf(rawDeviceIDs) returned NULL");
+        }
+        result = deviceIDFromJMF(jmf.get());
+        if (result.empty()) {
+            throw std::runtime_error("Failed to parse the device id from JMF");
+        }
+    } catch (const devtalk::TqRuntimeException& e) {
+        logTqException(signature, e);
+        result.clear();
+    } catch (const std::exception& e) {
+        writeLog(1, "%s: %s", signature, e.what());
+        result.clear();
+    }
+    writeLog(1, "END %s", signature);
+    return result;
+}
+
+std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& url,
+                                                            const std::string& request,
+                                                            long* status) {
+    static const char* const signature =
+        "std::string CMacDevCapManager::sendRequestAndReturnResponse("
+        "const std::string &, const std::string &, long *)";
+    writeLog(1, "BEGIN %s\n\turl = %s\n\treq = %s\n\tresCode = %p", signature, url.c_str(),
+             request.c_str(), static_cast<void*>(status));
+    if (!isUsableDeviceAddress(address_)) {
+        writeLog(1, "%s: unusable device address \"%s\"", signature, address_.c_str());
+        return "";
+    }
+    if (request.empty()) {
+        writeLog(1, "%s: no request to send", signature);
+        return "";
+    }
+    const std::string host = bareAddress(address_);
+    std::unique_ptr<http_t, HttpCloser> http(httpConnect2(host.c_str(), port_, nullptr, AF_UNSPEC,
+                                                          HTTP_ENCRYPTION_NEVER, 1,
+                                                          kJmfResponseTimeoutMs, nullptr));
+    if (!http) {
+        writeLog(1, "%s: no connection to %s port %d", signature, host.c_str(), port_);
+        return "";
+    }
+    // Every later wait (sending, the status line, each block of the body) ends after the
+    // time-out instead of blocking on a silent printer.
+    httpSetTimeout(http.get(), kJmfResponseTimeoutMs / 1000.0, nullptr, nullptr);
+
+    httpClearFields(http.get());
+    httpSetField(http.get(), HTTP_FIELD_HOST, host.c_str());
+    httpSetField(http.get(), HTTP_FIELD_CONTENT_TYPE, kJmfQueryContentType);
+    char length[32];
+    std::snprintf(length, sizeof length, "%zd", static_cast<ssize_t>(request.size()));
+    httpSetField(http.get(), HTTP_FIELD_CONTENT_LENGTH, length);
+    if (httpPost(http.get(), url.c_str()) != 0 ||
+        httpWrite2(http.get(), request.data(), request.size()) !=
+            static_cast<ssize_t>(request.size())) {
+        writeLog(1, "%s: the request could not be sent", signature);
+        return "";
+    }
+    if (!httpWait(http.get(), kJmfResponseTimeoutMs)) {
+        writeLog(1, "%s: no answer within %d ms", signature, kJmfResponseTimeoutMs);
+        return "";
+    }
+    const http_status_t code = httpUpdate(http.get());
+    if (status != nullptr) {
+        *status = code;
+    }
+    lastStatusCode_ = code;
+    if (code != HTTP_STATUS_OK) {
+        writeLog(1, "%s: HTTP status %d", signature, static_cast<int>(code));
+        return "";
+    }
+    std::string body;
+    char block[kJmfReadBlockSize];
+    ssize_t got;
+    while ((got = httpRead2(http.get(), block, sizeof block)) > 0) {
+        if (body.size() + static_cast<std::size_t>(got) > kMaxResponseBytes) {
+            writeLog(1, "%s: response longer than %zu bytes", signature, kMaxResponseBytes);
+            return "";
+        }
+        body.append(block, static_cast<std::size_t>(got));
+    }
+    writeLog(1, "END %s\n\tresponse = %s\n\tstatusCode = %ld", signature,
+             firstCharacters(body).c_str(), static_cast<long>(code));
+    return body;
+}
+
+std::unique_ptr<CMacDevCapManager> getManager(const std::string& address) {
+    writeLog(0, "BEGIN %s (%s)", "getManager", address.c_str());
+    std::unique_ptr<CMacDevCapManager> manager;
+    try {
+        manager = std::make_unique<CMacDevCapManager>(address);
+    } catch (const std::bad_alloc&) {
+        writeLog(1, "%s: bad_alloc exception", "getManager");
+    }
+    writeLog(0, "END %s (%p)", "getManager", static_cast<void*>(manager.get()));
+    return manager;
+}
+
+} // namespace qz
+
+extern "C" char* getDevCapsString(const char* address) {
+    std::string text;
+    try {
+        auto manager = qz::getManager(address == nullptr ? "" : address);
+        if (manager) {
+            text = manager->devCapsStringFromPrinter();
+        }
+    } catch (...) {
+        // A C caller must never see an exception.
+        qz::writeLog(1, "%s: caught unknown exception", "getDevCapsString");
+        text.clear();
+    }
+    return strdup(text.c_str());
+}
