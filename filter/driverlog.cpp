@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace qz {
 
@@ -117,8 +118,26 @@ std::optional<std::string> decodeUtf16(const std::string& bytes, bool bigEndian)
     return out;
 }
 
-// The ini file's whole text: UTF-16 with a byte-order mark or UTF-8 (with or without its mark).
-// Nothing when the file is missing, cannot be read, is too large or does not decode as text.
+// The ini file's text from its bytes: UTF-16 with a byte-order mark or UTF-8 (with or without
+// its mark). Nothing when the bytes do not decode as text.
+std::optional<std::string> decodeIniBytes(std::string bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        return decodeUtf16(bytes, false);
+    }
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+        return decodeUtf16(bytes, true);
+    }
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+        bytes.erase(0, 3);
+    }
+    if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The ini file's whole text; nothing when the file is missing, cannot be read, is too large or
+// does not decode as text.
 std::optional<std::string> readIniText() {
     const std::string path = driverCachesPath(kIniFileName);
     std::ifstream in(path, std::ios::binary);
@@ -136,19 +155,7 @@ std::optional<std::string> readIniText() {
     if (in.bad()) {
         return std::nullopt;
     }
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        return decodeUtf16(bytes, false);
-    }
-    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-        return decodeUtf16(bytes, true);
-    }
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-        bytes.erase(0, 3);
-    }
-    if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    return bytes;
+    return decodeIniBytes(std::move(bytes));
 }
 
 std::string trimmed(const std::string& text) {
@@ -184,6 +191,25 @@ std::string formatted(const char* format, va_list arguments) {
     return text;
 }
 
+// The level word of an ini text: between the first and the second "=", trimmed.
+int levelOfIniText(const std::string& text) {
+    const auto firstEqual = text.find('=');
+    if (firstEqual == std::string::npos) {
+        return -1;
+    }
+    const auto secondEqual = text.find('=', firstEqual + 1);
+    const std::string word = trimmed(text.substr(
+        firstEqual + 1,
+        secondEqual == std::string::npos ? std::string::npos : secondEqual - firstEqual - 1));
+    if (word == "FULL") {
+        return 1;
+    }
+    if (word == "LIGHT") {
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::string driverCachesPath(const std::string& fileName) {
@@ -200,6 +226,14 @@ std::string driverCachesPath(const std::string& fileName) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
+int logLevelFromIniText(const std::string& bytes) {
+    if (bytes.size() > kMaxIniBytes) {
+        return -1;
+    }
+    const auto text = decodeIniBytes(bytes);
+    return text ? levelOfIniText(*text) : -1;
+}
+
 void loadLogLevel() {
     if (gLogLevel.load() != -1) {
         return;
@@ -208,18 +242,9 @@ void loadLogLevel() {
     if (!text) {
         return;
     }
-    const auto firstEqual = text->find('=');
-    if (firstEqual == std::string::npos) {
-        return;
-    }
-    const auto secondEqual = text->find('=', firstEqual + 1);
-    const std::string word = trimmed(text->substr(
-        firstEqual + 1,
-        secondEqual == std::string::npos ? std::string::npos : secondEqual - firstEqual - 1));
-    if (word == "FULL") {
-        gLogLevel.store(1);
-    } else if (word == "LIGHT") {
-        gLogLevel.store(0);
+    const int level = levelOfIniText(*text);
+    if (level != -1) {
+        gLogLevel.store(level);
     }
 }
 

@@ -19,6 +19,10 @@ std::string driverCachesPath(const std::string& fileName);
 // unreadable file or an unknown level word leaves logging off, silently.
 void loadLogLevel();
 
+// The level the ini file's bytes set: 1 for "FULL", 0 for "LIGHT", -1 for anything else,
+// including bytes that do not decode as UTF-8 or UTF-16 text; touches no file and no state.
+int logLevelFromIniText(const std::string& bytes);
+
 // Appends one line "PID<pid>_<local time>: <message>" to "QuorvaneDrv.log" when level is at most
 // the loaded level; the arguments are not formatted otherwise. A file that cannot be opened
 // drops the message silently; a write error is reported through reportLogWriteError.
