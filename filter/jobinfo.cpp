@@ -1,0 +1,193 @@
+// The job context of the jobenvelope filter: argv, the environment's PPD, the job's options and
+// the item-name conversions through which a settings item finds its value in the options.
+#include "filter/jobinfo.h"
+
+#include "filter/driverlog.h"
+#include "model/psdkeyconversion.h"
+#include "platform/tqg/textconversion.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+// The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
+// driver and keeps using it.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace qz {
+
+namespace {
+
+// Value text for the log: secrets never reach it.
+const char* loggableValue(const char* name, const char* value) {
+    if (name != nullptr && isSecretItemName(name)) {
+        return "(secret)";
+    }
+    return value != nullptr ? value : "(null)";
+}
+
+std::string textOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+std::string localHostName() {
+    char buffer[kMaxHostNameLength + 1] = {};
+    if (gethostname(buffer, sizeof buffer) != 0) {
+        return std::string();
+    }
+    buffer[kMaxHostNameLength] = '\0';
+    return std::string(buffer);
+}
+
+} // namespace
+
+PSDKeyConversionWrapper::PSDKeyConversionWrapper(ppd_file_t* ppdFile)
+    : conversion_(PSDKeyConversion::converterWithPPDFile(ppdFile)) {}
+
+PSDKeyConversionWrapper::~PSDKeyConversionWrapper() = default;
+
+std::string PSDKeyConversionWrapper::ppdKeyForPsdKey(const std::string& itemName) const {
+    return conversion_->ppdKeyForPsdKey(itemName).value_or(std::string());
+}
+
+std::string PSDKeyConversionWrapper::psdKeyForPpdKey(const std::string& keyword) const {
+    return conversion_->psdKeyForPpdKey(keyword).value_or(std::string());
+}
+
+std::string
+PSDKeyConversionWrapper::pmprintsettingsKeyForPsdKey(const std::string& itemName) const {
+    return conversion_->pmprintsettingsKeyForPsdKey(itemName);
+}
+
+std::string PSDKeyConversionWrapper::psdKeyForPmprintsettingsKey(const std::string& key) const {
+    return conversion_->psdKeyForPmprintsettingsKey(key);
+}
+
+bool PSDKeyConversionWrapper::isPPDKey(const std::string& keyword) const {
+    return conversion_->isPPDKey(keyword);
+}
+
+bool PSDKeyConversionWrapper::isPmprintsettingsKey(const std::string& key) const {
+    return conversion_->isPmprintsettingsKey(key);
+}
+
+bool isOffOptionValue(const char* value) {
+    return value != nullptr && (strcasecmp(value, "no") == 0 || strcasecmp(value, "off") == 0 ||
+                                strcasecmp(value, "false") == 0);
+}
+
+std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
+    const char* signature = __PRETTY_FUNCTION__;
+    writeLog(0, "%s: BEGIN", signature);
+    auto info = std::make_shared<JobInfo>();
+    if (argc < 6 || argv == nullptr) {
+        writeLog(0, "%s: ERROR: Argument parameters error", signature);
+        writeLog(0, "%s: END", signature);
+        return info;
+    }
+
+    const char* ppdPath = std::getenv("PPD");
+    info->ppd_ = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
+    if (info->ppd_ == nullptr) {
+        writeLog(1, "%s: ERROR: the PPD file (%s) cannot be opened", signature,
+                 ppdPath != nullptr ? ppdPath : "PPD is not set");
+        writeLog(0, "%s: END", signature);
+        return nullptr;
+    }
+
+    info->queueName_ = textOrEmpty(argv[0]);
+    info->jobId_ = textOrEmpty(argv[1]);
+    info->modelName_ = textOrEmpty(info->ppd_->modelname);
+    info->hostName_ = localHostName();
+    info->user_ = textOrEmpty(argv[2]);
+    info->title_ = textOrEmpty(argv[3]);
+    ppd_attr_t* fileVersion = ppdFindAttr(info->ppd_, "FileVersion", nullptr);
+    if (fileVersion == nullptr || fileVersion->value == nullptr) {
+        writeLog(1, "FileVersion of the PPD file is invalid");
+    } else {
+        info->driverVersion_ = fileVersion->value;
+    }
+    info->copies_ = textOrEmpty(argv[4]);
+    info->optionCount_ = cupsParseOptions(argv[5], 0, &info->options_);
+    info->fileName_ = argc > 6 ? textOrEmpty(argv[6]) : std::string();
+
+    ppdMarkDefaults(info->ppd_);
+    cupsMarkOptions(info->ppd_, info->optionCount_, info->options_);
+
+    info->keyConversion_ = std::make_shared<PSDKeyConversionWrapper>(info->ppd_);
+
+    writeLog(1, "%s: (key, value) ---------------->", signature);
+    for (int i = 0; i < info->optionCount_; ++i) {
+        const cups_option_t& option = info->options_[i];
+        writeLog(1, "  cupsOptions:  (%s, %s)", option.name,
+                 loggableValue(option.name, option.value));
+    }
+    writeLog(1, "%s: ------------------------------", signature);
+    writeLog(0, "%s: END", signature);
+    return info;
+}
+
+JobInfo::~JobInfo() {
+    if (options_ != nullptr) {
+        cupsFreeOptions(optionCount_, options_);
+    }
+    keyConversion_.reset();
+    if (ppd_ != nullptr) {
+        ppdClose(ppd_);
+    }
+}
+
+const char* JobInfo::getCupsOption(const std::string& itemName) const {
+    std::string key;
+    if (keyConversion_) {
+        key = keyConversion_->ppdKeyForPsdKey(itemName);
+        if (key.empty()) {
+            key = keyConversion_->pmprintsettingsKeyForPsdKey(itemName);
+        }
+    }
+    const char* value = key.empty() ? nullptr : cupsGetOption(key.c_str(), optionCount_, options_);
+    if (value == nullptr) {
+        key = itemName;
+        value = cupsGetOption(key.c_str(), optionCount_, options_);
+    }
+    writeLog(1, "\tgetCupsOption:\t(%s, %s)", key.c_str(), loggableValue(key.c_str(), value));
+    return value;
+}
+
+std::wstring JobInfo::getCupsOption(const std::wstring& itemName) const {
+    const char* value = getCupsOption(quorvane_driver::toUtf8String(itemName));
+    return value != nullptr ? quorvane_driver::toWideString(value) : std::wstring();
+}
+
+std::string JobInfo::contentIDHost() const {
+    return isDebugMode() ? std::string() : hostName_;
+}
+
+std::string JobInfo::jobOrientation() const {
+    const char* landscape = cupsGetOption("landscape", optionCount_, options_);
+    if (landscape != nullptr && !isOffOptionValue(landscape)) {
+        return "landscape";
+    }
+    const char* requested = cupsGetOption("orientation-requested", optionCount_, options_);
+    if (requested != nullptr &&
+        (std::strcmp(requested, "4") == 0 || std::strcmp(requested, "5") == 0)) {
+        return "landscape";
+    }
+    return "portrait";
+}
+
+bool JobInfo::cleanEnvironment() {
+    const char* signature = __PRETTY_FUNCTION__;
+    if (std::remove(ticketFileName_.c_str()) != 0) {
+        const int error = errno;
+        writeLog(1, "%s: %s: %s", signature, ticketFileName_.c_str(), std::strerror(error));
+    } else {
+        writeLog(1, "%s: removed %s", signature, ticketFileName_.c_str());
+    }
+    return false;
+}
+
+} // namespace qz

@@ -1,0 +1,150 @@
+// Test helpers for the filter's job context and ticket data: a scratch folder with a copy of the
+// reference queue PPD (lines added or dropped, private keywords stored as the scheduler would),
+// environment variables set for one test, and CUPS filter argument vectors.
+#pragma once
+
+#include "model/qvppdupdater.h"
+#include "platform/foundation/plist.h"
+#include "qz/resourcepaths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qztest {
+
+inline std::string readFileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFileText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A private temporary folder, removed with everything in it at the end of the scope.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qzfilter-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// One environment variable set (or unset) for the scope; the old value comes back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_.c_str(), old_->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// The reference PPD's text with every line beginning with one of dropPrefixes left out and the
+// extra lines added before the final comment.
+inline std::string referencePPDText(const std::vector<std::string>& extraLines = {},
+                                    const std::vector<std::string>& dropPrefixes = {}) {
+    std::istringstream in(readFileText(qz::ReferencePpdPath));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        bool drop = false;
+        for (const std::string& prefix : dropPrefixes) {
+            drop = drop || line.rfind(prefix, 0) == 0;
+        }
+        if (!drop) {
+            out += line + "\n";
+        }
+    }
+    for (const std::string& line : extraLines) {
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The PPD lines "*K.i: chunk" the scheduler writes for a private keyword value.
+inline std::vector<std::string> privateKeywordLines(const std::string& key,
+                                                    const platform::PropertyList& value) {
+    std::ostringstream status;
+    qz::QVPPDUpdater updater(status);
+    EXPECT_TRUE(updater.updatePPDWithNameAndValue(key, value));
+    std::vector<std::string> lines;
+    std::istringstream in(status.str());
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("PPD: ", 0) != 0) {
+            continue;
+        }
+        const std::string rest = line.substr(5);
+        const std::size_t equals = rest.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        lines.push_back("*" + rest.substr(0, equals) + ": " + rest.substr(equals + 1));
+    }
+    return lines;
+}
+
+// CUPS filter arguments (queue job user title copies options [file]) kept alive for argv().
+class FilterArgs {
+public:
+    explicit FilterArgs(std::vector<std::string> args) : args_(std::move(args)) {
+        for (const std::string& a : args_) {
+            pointers_.push_back(a.c_str());
+        }
+        pointers_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(args_.size()); }
+    const char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> args_;
+    std::vector<const char*> pointers_;
+};
+
+// The usual arguments of a job with these options.
+inline FilterArgs jobArgs(const std::string& options, const std::string& user = "alice",
+                          const std::string& title = "Report", const std::string& copies = "3") {
+    return FilterArgs({"qpc7100", "42", user, title, copies, options});
+}
+
+} // namespace qztest
