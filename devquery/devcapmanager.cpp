@@ -314,17 +314,13 @@ CMacDevCapManager::~CMacDevCapManager() {
     writeLog(0, "END CMacDevCapManager destructor");
 }
 
-std::string CMacDevCapManager::hostHeader() const {
-    const std::string bare = bareAddress(address_);
-    std::string host = isIPv6Literal(bare) ? "[" + bare + "]" : bare;
-    if (port_ != kJmfHttpPort) {
-        host += ":" + std::to_string(port_);
-    }
-    return host;
-}
-
 std::string CMacDevCapManager::endpointURL() const {
-    return "http://" + hostHeader() + kJmfEndpointPath;
+    const std::string bare = bareAddress(address_);
+    std::string url = "http://" + (isIPv6Literal(bare) ? "[" + bare + "]" : bare);
+    if (port_ != kJmfHttpPort) {
+        url += ":" + std::to_string(port_);
+    }
+    return url + kJmfEndpointPath;
 }
 
 std::unique_ptr<devtalk::DeviceCap> CMacDevCapManager::devCaps() {
@@ -424,6 +420,8 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     // time-out instead of blocking on a silent printer.
     httpSetTimeout(http.get(), kJmfResponseTimeoutMs / 1000.0, nullptr, nullptr);
 
+    // libcups writes the Host header from this: with the port, an IPv6 literal in brackets,
+    // and a loopback peer as "localhost".
     httpClearFields(http.get());
     httpSetField(http.get(), HTTP_FIELD_HOST, host.c_str());
     httpSetField(http.get(), HTTP_FIELD_CONTENT_TYPE, kJmfQueryContentType);

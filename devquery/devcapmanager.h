@@ -90,8 +90,6 @@ public:
 
     // "http://<address>[:<port>]/webJmf", IPv6 literals in brackets, the port only when not 80.
     std::string endpointURL() const;
-    // The Host header value: the address (IPv6 literals in brackets), ":port" when not 80.
-    std::string hostHeader() const;
     // The status code of the last exchange (-1 when none was seen).
     long lastStatusCode() const { return lastStatusCode_; }
 
