@@ -1,0 +1,289 @@
+// capsquery under a private cupsd: a queue of the reference PPD whose command jobs run the
+// installed capsquery, on a test printer (AppSocket sink and snmpd on its own 127.0.0.N) that
+// the socket backend reaches. Presets sent by the Printing Manager back end, special pages and
+// the auto-configuration all land where the Parts of the system read them.
+#include "devquery/mediacatalog.h"
+#include "model/dynamicppdreader.h"
+#include "model/dynamicppdwriter.h"
+#include "model/ppd.h"
+#include "platform/devtalk/jmf.h"
+#include "platform/printing/printingmanager.h"
+#include "qz/buildconstants.h"
+#include "qz/resourcepaths.h"
+#include "tests/devquery/statuslines.h"
+#include "tests/rig/privatecupsd.h"
+#include "tests/rig/testppd.h"
+#include "tests/rig/testprinter.h"
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+#ifndef QZ_CAPSQUERY_PATH
+#error "QZ_CAPSQUERY_PATH must name the built capsquery"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PropertyList;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+namespace rig = qz::rig;
+
+const std::string kPrefix = qz::VendorCommandPrefix;
+
+// The capability text of the test printer, as the device query takes it from its JMF answer.
+std::string testPrinterCapText() {
+    devtalk::JmfFactory factory("127.0.0.1");
+    auto jmf = factory.newJmf(
+        qztest::fileText(std::string(QZ_FIXTURES_DIR) + "/devcaps/testprinter-devcap.xml"));
+    auto* message =
+        dynamic_cast<devtalk::JmfMessage*>(jmf->getAttribute(devtalk::Jmf::MESSAGES)->next());
+    auto info = message->getAttribute(devtalk::JmfResponseDevQueryMsg::DEV_INFOS)->next();
+    return info->getAttribute(devtalk::JmfDevInfo::DEVICE_CAP)->next()->toStr();
+}
+
+// The keyword lines ("*Key: value") of a PPD text.
+std::set<std::string> keywordLines(const std::string& ppd) {
+    std::set<std::string> lines;
+    std::istringstream in(ppd);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("*", 0) == 0 && line.rfind("*%", 0) != 0) {
+            lines.insert(line);
+        }
+    }
+    return lines;
+}
+
+// An open PPD of a text, closed at the end of the scope.
+class OpenPpd {
+public:
+    explicit OpenPpd(const std::string& text) {
+        qztest::writeText(folder_.file("queue.ppd"), text);
+        file_ = ppdOpenFile(folder_.file("queue.ppd").c_str());
+    }
+    ~OpenPpd() {
+        if (file_ != nullptr) {
+            ppdClose(file_);
+        }
+    }
+    OpenPpd(const OpenPpd&) = delete;
+    OpenPpd& operator=(const OpenPpd&) = delete;
+    ppd_file_t* file() const { return file_; }
+    qz::DynamicPPDReader reader() const {
+        return qz::DynamicPPDReader(qz::PPD::ppdWithPPDStruct(file_));
+    }
+    std::string choice(const char* option) const {
+        ppd_choice_t* marked = ppdFindMarkedChoice(file_, option);
+        ppd_option_t* found = ppdFindOption(file_, option);
+        if (marked != nullptr) {
+            return marked->choice;
+        }
+        return found != nullptr ? found->defchoice : "";
+    }
+
+private:
+    qztest::ScratchFolder folder_;
+    ppd_file_t* file_ = nullptr;
+};
+
+class CapsqueryCupsd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig::TestPrinterOptions options;
+        options.snmp.installedOptions = {"StaplerFinisher", "PunchUnitEU", "NoSuchUnit"};
+        options.snmp.genericFunctionTypes = {{1, "1"}, {3, "2"}, {9, "1"}};
+        printer_ = std::make_unique<rig::TestPrinter>(options);
+        cupsd_ = std::make_unique<rig::PrivateCupsd>(rig::PrivateCupsdOptions{printer_->address()});
+        cupsd_->installFilter(QZ_CAPSQUERY_PATH, "capsquery");
+        cupsd_->start();
+        rig::writeTestPpd(
+            qz::ReferencePpdPath, work_.file("queue.ppd"),
+            {{}, std::vector<std::string>{"application/vnd.cups-command 0 capsquery"}});
+        cupsd_->addQueue(kQueue, printer_->deviceUri(), work_.file("queue.ppd"));
+        setenv("CUPS_SERVER", cupsd_->server().c_str(), 1);
+        cupsSetServer(cupsd_->server().c_str());
+    }
+    void TearDown() override {
+        unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+        cupsd_.reset();
+        printer_.reset();
+    }
+
+    // Sends a command file as a command job; answers its job id (0 when refused).
+    int sendCommand(const std::string& text, const std::string& title = "command") {
+        const std::string path = work_.file("command-" + std::to_string(++files_));
+        qztest::writeText(path, text);
+        return cupsd_->submitFile(kQueue, path,
+                                  {{"document-format", "application/vnd.cups-command"}}, title);
+    }
+    ipp_jstate_t waitJob(int id) { return cupsd_->waitJob(id, 40s); }
+    std::string queuePpd() const { return cupsd_->queuePpd(kQueue); }
+
+    static constexpr const char* kQueue = "qpc7100";
+    std::unique_ptr<rig::TestPrinter> printer_;
+    std::unique_ptr<rig::PrivateCupsd> cupsd_;
+    rig::TempFolder work_{"qzdevquery-work", 0755};
+    int files_ = 0;
+};
+
+bool isFailedState(ipp_jstate_t state) {
+    return state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_ABORTED;
+}
+
+TEST_F(CapsqueryCupsd, StoreUserPresetsFromThePrintingManagerLandsInThePpd) {
+    PropertyList::Array presets;
+    for (int i = 0; i < 12; ++i) {
+        PropertyList::Dictionary values{{"color_mode", i % 2 ? "cmyk" : "gray"},
+                                        {"copies", std::to_string(i + 1)}};
+        presets.emplace_back(PropertyList::Dictionary{
+            {"name", "Preset number " + std::to_string(i)}, {"values", values}});
+    }
+    const PropertyList value(presets);
+
+    OpenPpd before(queuePpd());
+    ASSERT_NE(before.file(), nullptr);
+    auto writer = qz::DynamicPPDWriter::writerWithPPDFile(before.file());
+    auto sender = std::make_shared<platform::CupsCommandSender>();
+    auto printer = std::make_shared<platform::PMPrinter>(kQueue, sender);
+    ASSERT_TRUE(writer->writePPDForPPDKey("QZUserPresets", value, printer)) << sender->lastError();
+    EXPECT_EQ(waitJob(1), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
+
+    OpenPpd after(queuePpd());
+    ASSERT_NE(after.file(), nullptr);
+    EXPECT_EQ(after.reader().arrayForPPDKey("QZUserPresets"), value);
+    // Several chunks, the empty terminator and the count.
+    EXPECT_THAT(queuePpd(), HasSubstr("*QZUserPresets.2: "));
+    EXPECT_THAT(queuePpd(), HasSubstr("*QZUserPresets.num: "));
+
+    // A shorter value over it reads back as the new value.
+    const PropertyList shorter(PropertyList::Array{"only"});
+    ASSERT_TRUE(writer->writePPDForPPDKey("QZUserPresets", shorter, "Updating PPD.", printer));
+    EXPECT_EQ(waitJob(2), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
+    OpenPpd latest(queuePpd());
+    EXPECT_EQ(latest.reader().arrayForPPDKey("QZUserPresets"), shorter);
+}
+
+TEST_F(CapsqueryCupsd, StoreUserPresetsWithABadKeyChangesNothing) {
+    const std::string xml = *platform::propertyListToXML(PropertyList(PropertyList::Array{"x"}));
+    const std::string original = queuePpd();
+    int job = 0;
+    for (const std::string key : {"QZ Bad", "QZMedia.0", "ModelName", "QZ\"x"}) {
+        SCOPED_TRACE(key);
+        job = sendCommand(kPrefix + ".StoreUserPresets " + key + "\n" + xml, "Update PPD");
+        ASSERT_GT(job, 0) << cupsd_->lastError();
+        EXPECT_TRUE(isFailedState(waitJob(job))) << cupsd_->errorLog();
+        EXPECT_EQ(queuePpd(), original);
+        // A stopped job would hold the queue; the next one needs it free.
+        cupsd_->runClient({"cupsenable", kQueue});
+    }
+    EXPECT_THAT(cupsd_->errorLog(), HasSubstr("Refusing to store"));
+}
+
+TEST_F(CapsqueryCupsd, StoreSpecialPagesWritesTheFileInTheTemporaryFolder) {
+    const std::string uuid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+    const std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+        "<dict><key>kind</key><string>cover</string></dict>\n</array>\n</plist>";
+    const int job = sendCommand(
+        "#CUPS-COMMAND\n" + kPrefix + ".StoreSpecialPages\n" + uuid + "\n" + plist, uuid);
+    ASSERT_GT(job, 0) << cupsd_->lastError();
+    EXPECT_EQ(waitJob(job), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
+    const std::string stored = cupsd_->tempDir() + "/" + uuid + ".plist";
+    EXPECT_EQ(qztest::fileText(stored), plist + "\n");
+    EXPECT_TRUE(platform::propertyListFromXML(qztest::fileText(stored)));
+}
+
+TEST_F(CapsqueryCupsd, StoreSpecialPagesWithAPathInTheUuidWritesNothing) {
+    const auto plistFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(cupsd_->folder())) {
+            if (entry.path().extension() == ".plist") {
+                names.insert(entry.path().string());
+            }
+        }
+        return names;
+    };
+    const auto before = plistFiles();
+    for (const std::string uuid : {"../../evil", "a/b", "..", "abc.def"}) {
+        SCOPED_TRACE(uuid);
+        const int job = sendCommand(
+            "#CUPS-COMMAND\n" + kPrefix + ".StoreSpecialPages\n" + uuid + "\n<plist/>", "uuid");
+        ASSERT_GT(job, 0) << cupsd_->lastError();
+        EXPECT_TRUE(isFailedState(waitJob(job))) << cupsd_->errorLog();
+        cupsd_->runClient({"cupsenable", kQueue});
+    }
+    EXPECT_EQ(plistFiles(), before);
+    EXPECT_FALSE(
+        fs::exists(fs::path(cupsd_->tempDir()).parent_path().parent_path() / "evil.plist"));
+}
+
+TEST_F(CapsqueryCupsd, AutoConfigureWritesSnmpDataAndCapabilities) {
+    const std::string original = queuePpd();
+    const int job =
+        sendCommand("#CUPS-COMMAND\nAutoConfigure\n" + testPrinterCapText(), "Auto Configure");
+    ASSERT_GT(job, 0) << cupsd_->lastError();
+    EXPECT_EQ(waitJob(job), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
+
+    const std::string updated = queuePpd();
+    OpenPpd ppd(updated);
+    ASSERT_NE(ppd.file(), nullptr);
+    // Installed options: the reported units, every other option back to its first choice.
+    EXPECT_EQ(ppd.choice("QZAccFinStpl"), "on");
+    EXPECT_EQ(ppd.choice("QZPunchUnit"), "2and4holestypeeu");
+    EXPECT_EQ(ppd.choice("QZAccBookletFinisher"), "off");
+    EXPECT_EQ(ppd.choice("QZAccLctTray"), "off");
+
+    const qz::DynamicPPDReader reader = ppd.reader();
+    EXPECT_EQ(reader.arrayForPPDKey("QZGenericFunctionType"),
+              PropertyList(PropertyList::Array{"1", "0", "2", "0", "0", "0", "0", "0", "1"}));
+    const auto profiles = reader.dictionaryForPPDKey("QZColorProfile");
+    ASSERT_TRUE(profiles && profiles->dictionary());
+    EXPECT_EQ(profiles->dictionary()->size(), 5u);
+    EXPECT_EQ(*profiles->dictionary()->find("job-color-profile-input-rgb"),
+              PropertyList(PropertyList::Array{"Adobe RGB (1998)", "sRGB IEC61966-2.1"}));
+    EXPECT_EQ(reader.arrayForPPDKey("QZSpecialTonerName"),
+              PropertyList(PropertyList::Array{"torvahighglossclear"}));
+    const auto halftones = reader.arrayForPPDKey("QZHalftone");
+    ASSERT_TRUE(halftones && halftones->array());
+    EXPECT_EQ(halftones->array()->size(), 3u);
+    const auto media = qz::readMediaCatalog(reader);
+    ASSERT_EQ(media.size(), 9u);
+    EXPECT_EQ(media.front().mediaId(), "A3-Coated-170");
+    EXPECT_EQ(media[4].value("media-x-dimension"), "612.000000");
+    EXPECT_EQ(media[3].value("media-type-details"), "Recycled");
+
+    // What the run changed in the PPD, for the record of this test.
+    std::ostringstream changed;
+    const auto old = keywordLines(original);
+    for (const std::string& line : keywordLines(updated)) {
+        if (!old.count(line)) {
+            changed << line.substr(0, line.find(':')) << "\n";
+        }
+    }
+    RecordProperty("changed_keywords", changed.str());
+    std::cout << "PPD keywords written by AutoConfigure:\n" << changed.str();
+}
+
+TEST_F(CapsqueryCupsd, AutoConfigureWithoutCapabilitiesStillWritesTheSnmpKeywords) {
+    const int job = sendCommand("#CUPS-COMMAND\nAutoConfigure\n", "Auto Configure");
+    ASSERT_GT(job, 0) << cupsd_->lastError();
+    EXPECT_TRUE(isFailedState(waitJob(job))) << cupsd_->errorLog();
+    OpenPpd ppd(queuePpd());
+    ASSERT_NE(ppd.file(), nullptr);
+    EXPECT_EQ(ppd.choice("QZAccFinStpl"), "on");
+    EXPECT_EQ(ppd.choice("QZPunchUnit"), "2and4holestypeeu");
+    EXPECT_EQ(ppd.reader().arrayForPPDKey("QZGenericFunctionType"),
+              PropertyList(PropertyList::Array{"1", "0", "2", "0", "0", "0", "0", "0", "1"}));
+    EXPECT_FALSE(ppd.reader().arrayForPPDKey("QZMedia"));
+    EXPECT_FALSE(ppd.reader().arrayForPPDKey("QZColorProfile"));
+}
+
+} // namespace
