@@ -7,6 +7,11 @@ if(QZ_WERROR)
 endif()
 
 if(QZ_SANITIZE)
+  # GCC 12's flow analysis under the sanitizers reports std::regex and std::function members as
+  # maybe-uninitialized (false positives inside libstdc++); the normal build keeps the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QZ_WARNING_FLAGS -Wno-maybe-uninitialized)
+  endif()
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -81,6 +86,10 @@ function(qz_add_tests)
       QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       QZ_BINARY_DIR="${PROJECT_BINARY_DIR}"
       QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    # Tests read the generated reference resources (PPD, definition folder paths).
+    if(TARGET qzresources)
+      add_dependencies(${target} qzresources)
+    endif()
     gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
