@@ -1,0 +1,78 @@
+// Fuzz target of a print job's options and job context: the first input line is the options
+// argument CUPS hands the filter, every further line an item name the ticket data asks for. The
+// context is built on the reference PPD and every lookup answers a value of the options or none.
+// fuzz-deps: qzfilter qzresourcepaths
+#include "filter/jobinfo.h"
+#include "platform/tqg/textconversion.h"
+#include "qz/resourcepaths.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string& input) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= input.size() && out.size() < 64) {
+        const std::size_t end = input.find('\n', start);
+        out.push_back(input.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+bool pointsIntoOptions(const qz::JobInfo& info, const char* value) {
+    for (int i = 0; i < info.optionCount(); ++i) {
+        if (info.options()[i].value == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// libcups keeps a few strings of the PPD cache that cupsMarkOptions builds after ppdClose;
+// that is the library's own, not the filter's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_ppdCacheCreateWithPPD\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        setenv("PPD", qz::ReferencePpdPath, 1);
+        return true;
+    }();
+    (void)ready;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (input.find('\0') != std::string::npos) {
+        return 0; // argv texts end at their first NUL
+    }
+    std::vector<std::string> parts = lines(input);
+    const std::string options = parts.empty() ? std::string() : parts.front();
+    const char* argv[] = {"fuzzqueue", "17", "user", "title", "1", options.c_str()};
+    auto info = qz::JobInfo::createJobInfo(6, argv);
+    if (!info) {
+        __builtin_trap(); // the reference PPD always opens
+    }
+    (void)info->jobOrientation();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const char* value = info->getCupsOption(parts[i]);
+        if (value != nullptr && !pointsIntoOptions(*info, value)) {
+            __builtin_trap();
+        }
+        const std::wstring wide = info->getCupsOption(quorvane_driver::toWideString(parts[i]));
+        if (value == nullptr && !wide.empty()) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
