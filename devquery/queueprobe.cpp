@@ -1,0 +1,407 @@
+// queueprobe, the set-up tool of a new queue: a temporary CUPS queue of the given PPD runs an
+// "AutoConfigure" command job carrying the printer's capabilities through capsquery, and the
+// PPD CUPS then holds goes to standard output; the queue is deleted on every path.
+#include "devquery/queueprobe.h"
+
+#include "devquery/devcapmanager.h"
+#include "filter/driverlog.h"
+#include "platform/foundation/bundle.h"
+#include "platform/printing/helpregistry.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <uuid/uuid.h>
+
+// cupsGetPPD2 and the PPD reading calls are libcups' deprecated but still the only way to
+// download a queue's PPD and read its attributes.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+volatile std::sig_atomic_t qz::queueProbeStopFlag = 0;
+
+namespace qz {
+namespace {
+
+// Most names tried before giving up on finding a free one.
+constexpr int kMaxNameAttempts = 1000;
+// Time limit of the connection to the scheduler.
+constexpr int kSchedulerConnectMs = 30000;
+
+bool stopRequested() {
+    return queueProbeStopFlag != 0;
+}
+
+void onTerminateSignal(int) {
+    queueProbeStopFlag = 1;
+}
+
+// Sends an administrative request whose only operation attribute is printer-uri, with an
+// optional file; answers cupsLastError().
+ipp_status_t sendPrinterRequest(http_t* http, ipp_op_t operation, const char* uri,
+                                const char* file = nullptr, const char* deviceURI = nullptr) {
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    if (deviceURI != nullptr) {
+        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, deviceURI);
+        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr, file);
+    }
+    ippDelete(file != nullptr ? cupsDoFileRequest(http, request, "/", file)
+                              : cupsDoRequest(http, request, "/"));
+    const ipp_status_t status = cupsLastError();
+    writeLog(1, "%s(%s): %s", ippOpString(operation), uri, ippErrorString(status));
+    return status;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The bundle of a path, or nothing when the path names no folder.
+void addBundle(std::vector<std::shared_ptr<platform::Bundle>>& bundles, const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    if (auto bundle = platform::Bundle::bundleWithPath(path)) {
+        bundles.push_back(std::move(bundle));
+    }
+}
+
+// The value of a PPD attribute, or "" when the PPD lacks it.
+std::string attributeValue(ppd_file_t* ppd, const char* name) {
+    ppd_attr_t* attr = ppd == nullptr ? nullptr : ppdFindAttr(ppd, name, nullptr);
+    return attr == nullptr || attr->value == nullptr ? std::string() : std::string(attr->value);
+}
+
+} // namespace
+
+std::string pathFromFileURL(const std::string& url) {
+    if (url.size() < 6 || strncasecmp(url.c_str(), "file:", 5) != 0) {
+        return "";
+    }
+    std::string rest = url.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        const std::size_t slash = rest.find('/', 2);
+        const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
+        if ((!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) ||
+            slash == std::string::npos) {
+            return "";
+        }
+        rest = rest.substr(slash);
+    }
+    if (rest.empty() || rest.front() != '/') {
+        return "";
+    }
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '?' || rest[i] == '#') {
+            break;
+        }
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) {
+            return "";
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+QVHelpRegister::QVHelpRegister(ppd_file_t* ppd)
+    : manager_(platform::HelpManager::sharedHelpManager()), ppd_(ppd) {}
+
+QVHelpRegister::~QVHelpRegister() = default;
+
+std::vector<std::shared_ptr<platform::Bundle>> QVHelpRegister::helpBookBundles() const {
+    std::vector<std::shared_ptr<platform::Bundle>> bundles;
+    addBundle(bundles, pathFromFileURL(attributeValue(ppd_, "APHelpBook")));
+    addBundle(bundles, attributeValue(ppd_, "APPrinterUtilityPath"));
+    return bundles;
+}
+
+int QVHelpRegister::registerBooksInBundle(const platform::Bundle& bundle) {
+    const auto info = platform::bundleInfoDictionary(bundle);
+    if (!info || !info->contains(platform::kHelpBookNameKey)) {
+        return 0;
+    }
+    if (manager_->registerBooksInBundle(bundle)) {
+        return 0;
+    }
+    writeLog(1, "QVHelpRegister: the help book of %s was refused", bundle.bundlePath().c_str());
+    return 1;
+}
+
+int QVHelpRegister::registerBooks() {
+    int refused = 0;
+    for (const auto& bundle : helpBookBundles()) {
+        refused += registerBooksInBundle(*bundle);
+    }
+    return refused;
+}
+
+int registerHelpBooksWithPPD(const char* ppdPath) {
+    ppd_file_t* ppd = ppdOpenFile(ppdPath);
+    if (ppd == nullptr) {
+        writeLog(1, "registerHelpBooksWithPPD: cannot open %s", ppdPath);
+        return 0;
+    }
+    int refused = 0;
+    {
+        QVHelpRegister helpRegister(ppd);
+        refused = helpRegister.registerBooks();
+    }
+    ppdClose(ppd);
+    return refused;
+}
+
+bool RunningOnSnowLeopardOrLater() {
+    utsname name{};
+    if (uname(&name) != 0) {
+        return false;
+    }
+    char* end = nullptr;
+    const long major = std::strtol(name.release, &end, 10);
+    const long minor = end != nullptr && *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
+    return major > 2 || (major == 2 && minor >= 6);
+}
+
+std::string deviceAddressFromURI(const char* deviceURI) {
+    char scheme[32];
+    char user[256];
+    char host[256];
+    char resource[1024];
+    int port = 0;
+    if (deviceURI == nullptr ||
+        httpSeparateURI(HTTP_URI_CODING_MOST, deviceURI, scheme, sizeof scheme, user, sizeof user,
+                        host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+        return "";
+    }
+    return host;
+}
+
+bool TempPrinterName(http_t* http, std::array<char, kTempPrinterNameSize>& name) {
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        uuid_t uuid;
+        uuid_generate(uuid);
+        uuid_unparse_upper(uuid, name.data());
+        cups_dest_t* existing = cupsGetNamedDest(http, name.data(), nullptr);
+        if (existing == nullptr) {
+            return true;
+        }
+        cupsFreeDests(1, existing);
+    }
+    writeLog(1, "TempPrinterName: no free queue name");
+    name[0] = '\0';
+    return false;
+}
+
+ipp_status_t AddPrinter(http_t* http, const char* uri, const char* deviceURI, const char* ppdPath) {
+    if (stopRequested()) {
+        return IPP_STATUS_ERROR_NOT_POSSIBLE;
+    }
+    return sendPrinterRequest(http, IPP_OP_CUPS_ADD_MODIFY_PRINTER, uri, ppdPath, deviceURI);
+}
+
+ipp_status_t AcceptJobs(http_t* http, const char* uri) {
+    if (stopRequested()) {
+        return IPP_STATUS_ERROR_NOT_POSSIBLE;
+    }
+    return sendPrinterRequest(http, IPP_OP_CUPS_ACCEPT_JOBS, uri);
+}
+
+ipp_status_t ResumePrinter(http_t* http, const char* uri) {
+    if (stopRequested()) {
+        return IPP_STATUS_ERROR_NOT_POSSIBLE;
+    }
+    return sendPrinterRequest(http, IPP_OP_RESUME_PRINTER, uri);
+}
+
+ipp_status_t RemovePrinter(http_t* http, const char* uri) {
+    return sendPrinterRequest(http, IPP_OP_CUPS_DELETE_PRINTER, uri);
+}
+
+bool TempPrinter(http_t* http, const char* deviceURI, const char* ppdPath,
+                 std::array<char, kTempPrinterNameSize>& name,
+                 std::array<char, kTempPrinterURISize>& uri) {
+    if (stopRequested() || !TempPrinterName(http, name)) {
+        return false;
+    }
+    // A scheduler reached through its local socket is "localhost" in the queue's URI.
+    const char* server = cupsServer();
+    const char* host = server[0] == '/' ? "localhost" : server;
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp",
+                         nullptr, host, ippPort(), "/printers/%s",
+                         name.data()) != HTTP_URI_STATUS_OK) {
+        writeLog(1, "TempPrinter: cannot assemble the queue URI");
+        uri[0] = '\0';
+        return false;
+    }
+    if (AddPrinter(http, uri.data(), deviceURI, ppdPath) != IPP_STATUS_OK) {
+        return false;
+    }
+    ipp_status_t status = AcceptJobs(http, uri.data());
+    if (status == IPP_STATUS_OK) {
+        status = ResumePrinter(http, uri.data());
+    }
+    if (status != IPP_STATUS_OK) {
+        RemovePrinter(http, uri.data());
+        return false;
+    }
+    return true;
+}
+
+int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* deviceURI) {
+    if (stopRequested()) {
+        return 0;
+    }
+    const std::string address = deviceAddressFromURI(deviceURI);
+    std::unique_ptr<char, decltype(&std::free)> caps(getDevCapsString(address.c_str()), &std::free);
+    char path[1024];
+    cups_file_t* file = cupsTempFile2(path, sizeof path);
+    if (file == nullptr) {
+        writeLog(1, "AutoConfigureCommandJob: no temporary file");
+        return 0;
+    }
+    const std::size_t capsLength = caps ? std::strlen(caps.get()) : 0;
+    bool written = cupsFilePuts(file, "#CUPS-COMMAND\n") >= 0 &&
+                   cupsFilePuts(file, "AutoConfigure\n") >= 0 &&
+                   (capsLength == 0 || cupsFileWrite(file, caps.get(), capsLength) >= 0);
+    written = cupsFileClose(file) == 0 && written;
+    int jobId = 0;
+    if (!written) {
+        writeLog(1, "AutoConfigureCommandJob: cannot write %s", path);
+    } else if (!stopRequested()) {
+        jobId = cupsPrintFile2(http, queueName, path, kAutoConfigureJobTitle, 0, nullptr);
+        if (jobId == 0) {
+            writeLog(1, "AutoConfigureCommandJob: %s", cupsLastErrorString());
+        }
+    }
+    unlink(path);
+    return jobId;
+}
+
+int WaitJob(http_t* http, const char* queueName, int jobId, int limitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    while (!stopRequested()) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(http, &jobs, queueName, 1, CUPS_WHICHJOBS_ACTIVE);
+        bool listed = false;
+        bool stopped = false;
+        for (int i = 0; i < count; ++i) {
+            if (jobs[i].id == jobId) {
+                listed = true;
+                stopped = jobs[i].state == IPP_JSTATE_STOPPED;
+            }
+        }
+        cupsFreeJobs(count, jobs);
+        if (!listed || stopped) {
+            return 0;
+        }
+        if (stopRequested()) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            writeLog(1, "WaitJob: job %d still active after %d s", jobId, limitSeconds);
+            return ETIMEDOUT;
+        }
+        timespec pause{0, kWaitJobPollNanoseconds};
+        if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) {
+            queueProbeStopFlag = 1;
+            return EINTR;
+        }
+    }
+    return EINTR;
+}
+
+bool copyQueuePPDToStdout(http_t* http, const char* queueName) {
+    const char* local = cupsGetPPD2(http, queueName);
+    if (local == nullptr) {
+        writeLog(1, "copyQueuePPDToStdout: no PPD of %s: %s", queueName, cupsLastErrorString());
+        return false;
+    }
+    const std::string path = local;
+    cups_file_t* in = cupsFileOpen(path.c_str(), "r");
+    if (in == nullptr) {
+        unlink(path.c_str());
+        return false;
+    }
+    cups_file_t* out = cupsFileStdout();
+    bool copied = out != nullptr;
+    char block[2048];
+    ssize_t got = 0;
+    while (copied && (got = cupsFileRead(in, block, sizeof block)) > 0) {
+        copied = cupsFileWrite(out, block, static_cast<std::size_t>(got)) >= 0;
+    }
+    copied = copied && got == 0 && cupsFileFlush(out) == 0;
+    cupsFileClose(in);
+    unlink(path.c_str());
+    return copied;
+}
+
+int AutoSetup(const char* deviceURI, const char* ppdPath) {
+    if (stopRequested()) {
+        return 1;
+    }
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kSchedulerConnectMs, nullptr);
+    if (http == nullptr) {
+        writeLog(1, "AutoSetup: no connection to %s", cupsServer());
+        return 1;
+    }
+    std::array<char, kTempPrinterNameSize> name{};
+    std::array<char, kTempPrinterURISize> uri{};
+    int result = 1;
+    if (TempPrinter(http, deviceURI, ppdPath, name, uri)) {
+        const int jobId = AutoConfigureCommandJob(http, name.data(), deviceURI);
+        // A stop request before the copy leaves standard output empty.
+        if (jobId != 0 && WaitJob(http, name.data(), jobId) == 0 && !stopRequested() &&
+            copyQueuePPDToStdout(http, name.data())) {
+            result = 0;
+        }
+    }
+    RemovePrinter(http, uri.data());
+    httpClose(http);
+    return result;
+}
+
+int autoSetupMain(int argc, char** argv) {
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!RunningOnSnowLeopardOrLater()) {
+        return 1;
+    }
+    if (argc < 3) {
+        std::fputs(kQueueProbeUsage, stderr);
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = 0;
+    if (const int status = sigaction(SIGTERM, &action, nullptr); status != 0) {
+        return status;
+    }
+    registerHelpBooksWithPPD(argv[2]);
+    return AutoSetup(argv[1], argv[2]);
+}
+
+} // namespace qz
