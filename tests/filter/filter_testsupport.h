@@ -124,6 +124,60 @@ inline std::vector<std::string> privateKeywordLines(const std::string& key,
     return lines;
 }
 
+// One media catalog entry with the 22 keys: the given values, "" for the rest.
+inline platform::PropertyList
+mediaEntry(std::initializer_list<std::pair<const char*, const char*>> values) {
+    static const char* const keys[] = {"media-color",
+                                       "media-color-details",
+                                       "media-feed-edge",
+                                       "media-front-coatings",
+                                       "media-front-coating-detail",
+                                       "media-hole-count",
+                                       "media-id",
+                                       "media-input-tray-name",
+                                       "media-opacity",
+                                       "media-preprinted",
+                                       "media-recycled-percentage",
+                                       "media-set-count",
+                                       "media-tab-extension",
+                                       "media-tab-offset",
+                                       "media-tab-shift",
+                                       "media-tab-width",
+                                       "media-type-details",
+                                       "media-units",
+                                       "media-weight",
+                                       "media-x-dimension",
+                                       "media-y-dimension",
+                                       "media-operator-intervention-for-custom-dimension"};
+    platform::PropertyList::Dictionary entry;
+    for (const char* key : keys) {
+        entry.set(key, "");
+    }
+    for (const auto& [key, value] : values) {
+        entry.set(key, value);
+    }
+    return platform::PropertyList(std::move(entry));
+}
+
+// The catalog of the test queue: plain paper in tray 1 and a gloss card in tray 2, in media-id
+// order as the auto-configuration stores it.
+inline platform::PropertyList testMediaCatalog() {
+    return platform::PropertyList(platform::PropertyList::Array{
+        mediaEntry({{"media-id", "Gloss 300"},
+                    {"media-input-tray-name", "Tray-2"},
+                    {"media-type-details", "Stationery"},
+                    {"media-weight", "300"},
+                    {"media-x-dimension", "595.28"},
+                    {"media-y-dimension", "841.89"}}),
+        mediaEntry({{"media-id", "Plain 80"},
+                    {"media-input-tray-name", "Tray-1"},
+                    {"media-type-details", "Stationery"},
+                    {"media-weight", "80"},
+                    {"media-x-dimension", "612"},
+                    {"media-y-dimension", "792"}}),
+    });
+}
+
 // CUPS filter arguments (queue job user title copies options [file]) kept alive for argv().
 class FilterArgs {
 public:

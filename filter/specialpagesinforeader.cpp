@@ -1,0 +1,98 @@
+// Reads the special-pages file that capsquery stored for the job and removes it, so that the
+// special pages reach exactly one job. The uuid from the job's options names the file only when
+// it has the form capsquery accepts.
+#include "filter/specialpagesinforeader.h"
+
+#include "devquery/specialpagesstore.h"
+#include "filter/driverlog.h"
+#include "model/specialpagesplist.h"
+#include "platform/tqg/textconversion.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace qz {
+
+namespace {
+
+using quorvane_driver::toUtf8String;
+using quorvane_driver::toWideString;
+
+// The whole file, or nullopt when it cannot be read or is larger than the cap.
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxSpecialPagesFileSize) {
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+SpecialPagesT SpecialPagesInfoReader::loadData(const std::wstring& uuid) {
+    const char* signature = __PRETTY_FUNCTION__;
+    writeLog(0, "BEGIN: %s", signature);
+    SpecialPagesT records;
+    const std::string uuidText = toUtf8String(uuid);
+    if (!isSpecialPagesUuid(uuidText)) {
+        writeLog(1, "ERROR: %s: psp_uuid is not a uuid; the job has no special pages", signature);
+        writeLog(0, "END: %s", signature);
+        return records;
+    }
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir == nullptr) {
+        writeLog(1, "ERROR: Can't get tmp_dir path.");
+        writeLog(0, "END: %s", signature);
+        return records;
+    }
+    const std::string path = std::string(tmpdir) + "/" + uuidText + ".plist";
+    writeLog(1, "loadfile = %s", path.c_str());
+
+    const std::optional<std::string> text = readWholeFile(path);
+    const std::optional<SpecialPagesContent> content =
+        text ? readSpecialPagesPropertyList(*text) : std::nullopt;
+    if (!content) {
+        writeLog(1, "ERROR: %s: %s cannot be read as a special pages file", signature,
+                 path.c_str());
+        writeLog(0, "END: %s", signature);
+        return records;
+    }
+    for (const SpecialPageRecordDictionary& record : content->records) {
+        SpecialPageInfo info;
+        for (const auto& [key, value] : record) {
+            info.emplace(toWideString(key), toWideString(*value.string()));
+        }
+        records.push_back(std::move(info));
+    }
+    if (!content->complete) {
+        writeLog(1, "ERROR: Unknown exception is occured");
+        writeLog(0, "END: %s", signature);
+        return records;
+    }
+    if (std::remove(path.c_str()) != 0) {
+        const int error = errno;
+        writeLog(1, "%s: %s: %s", signature, path.c_str(), std::strerror(error));
+    } else {
+        writeLog(1, "removed %s", path.c_str());
+    }
+    writeLog(0, "END: %s", signature);
+    return records;
+}
+
+} // namespace qz

@@ -1,0 +1,29 @@
+// The special pages of one job as the filter reads them: the property list that capsquery kept
+// as <TMPDIR>/<uuid>.plist for the job, read once and then removed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qz {
+
+// One special-page record: item name to value text (its record type included), in key order.
+using SpecialPageInfo = std::map<std::wstring, std::wstring>;
+// The records of a special-pages file in file order.
+using SpecialPagesT = std::vector<SpecialPageInfo>;
+
+// Largest special-pages file read, in bytes.
+inline constexpr std::size_t kMaxSpecialPagesFileSize = 16u * 1024u * 1024u;
+
+// Reader of the special-pages file of a job.
+class SpecialPagesInfoReader {
+public:
+    // The records of <TMPDIR>/<uuid>.plist, then the file is removed. No records (and nothing
+    // removed) when the uuid is not hexadecimal digits and hyphens, TMPDIR is unset, or the
+    // file cannot be read as a property-list dictionary; a record of a bad shape ends the list
+    // with the records before it, and the file stays. Every such case is logged.
+    static SpecialPagesT loadData(const std::wstring& uuid);
+};
+
+} // namespace qz
