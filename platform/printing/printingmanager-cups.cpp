@@ -33,6 +33,34 @@ std::pair<std::string, int> schedulerAddress() {
     return {server, ippPort()};
 }
 
+// Creates the job with our own Create-Job request on the given connection. libcups'
+// cupsCreateJob looks the destination up through its cached default server, which is not the
+// scheduler CUPS_SERVER names when that variable changed after libcups' first use.
+int createJob(http_t* http, const std::string& host, int port, const std::string& queueName,
+              const std::string& jobTitle) {
+    char uri[HTTP_MAX_URI];
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr,
+                         host.empty() || host.front() == '/' ? "localhost" : host.c_str(), port,
+                         "/printers/%s", queueName.c_str()) != HTTP_URI_STATUS_OK) {
+        return 0;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobTitle.c_str());
+    const std::string resource = "/printers/" + queueName;
+    ipp_t* response = cupsDoRequest(http, request, resource.c_str());
+    int jobId = 0;
+    if (response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+        if (ipp_attribute_t* attr = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) {
+            jobId = ippGetInteger(attr, 0);
+        }
+    }
+    ippDelete(response);
+    return jobId;
+}
+
 } // namespace
 
 bool CupsCommandSender::sendCommand(const std::string& queueName, std::string_view commandBytes,
@@ -49,7 +77,7 @@ bool CupsCommandSender::sendCommand(const std::string& queueName, std::string_vi
         lastError_ = "cannot reach the scheduler at " + host;
         return false;
     }
-    const int jobId = cupsCreateJob(http.get(), queueName.c_str(), jobTitle.c_str(), 0, nullptr);
+    const int jobId = createJob(http.get(), host, port, queueName, jobTitle);
     if (jobId == 0) {
         lastError_ = cupsLastErrorString();
         return false;
