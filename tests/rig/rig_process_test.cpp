@@ -1,6 +1,7 @@
 // Tests of the rig's parts that run without a scheduler: child processes, loopback claims, the
 // AppSocket sink, the SNMP agent (real snmpd, asked with the real net-snmp tools) and the JMF
 // endpoint (asked with the libcups HTTP client, as the device query asks it).
+#include "qz/buildconstants.h"
 #include "tests/rig/appsocketsink.h"
 #include "tests/rig/childprocess.h"
 #include "tests/rig/jmfhttpserver.h"

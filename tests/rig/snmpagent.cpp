@@ -47,16 +47,6 @@ void checkOid(const std::string& oid) {
 
 } // namespace
 
-std::string enterpriseOid() {
-    return std::string(".1.3.6.1.4.1.") + qz::SnmpEnterpriseNumber;
-}
-std::string installedOptionsOid() {
-    return enterpriseOid() + InstalledOptionsOidSuffix;
-}
-std::string genericFunctionTypeOid() {
-    return enterpriseOid() + GenericFunctionTypeOidSuffix;
-}
-
 std::vector<SnmpEntry> snmpEntries(const SnmpPrinterData& data) {
     using T = SnmpEntry::Type;
     std::vector<SnmpEntry> entries{

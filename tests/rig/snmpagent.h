@@ -3,7 +3,7 @@
 // network backends ask for and the maker's subtree that the driver's auto-configuration walks.
 #pragma once
 
-#include "qz/buildconstants.h"
+#include "devquery/snmpoids.h"
 #include "tests/rig/childprocess.h"
 #include "tests/rig/rigsupport.h"
 
@@ -15,20 +15,14 @@
 
 namespace qz::rig {
 
-// The maker's subtrees under 1.3.6.1.4.1.<SnmpEnterpriseNumber>. The walked OIDs are these
-// prefixes; the printer answers one entry per value below them:
+// The maker's subtrees are the ones the auto-configuration walks (devquery/snmpoids.h); the
+// printer answers one entry per value below them:
 //   installed options:       <prefix>.<i>  OCTET STRING, i = 1, 2, ... in the order given;
 //   generic function types:  <prefix>.<n>  OCTET STRING of one byte "0", "1" or "2",
 //                            n = 1..9 the generic function number.
-inline constexpr const char* InstalledOptionsOidSuffix = ".3.2.1.2.11.2.1.2";
-inline constexpr const char* GenericFunctionTypeOidSuffix = ".3.2.1.2.28.1.1.2";
-
-// ".1.3.6.1.4.1." + SnmpEnterpriseNumber.
-std::string enterpriseOid();
-// The installed-options OID (33 characters with a three-digit enterprise number).
-std::string installedOptionsOid();
-// The generic-function-type OID (33 characters with a three-digit enterprise number).
-std::string genericFunctionTypeOid();
+using qz::enterpriseOid;
+using qz::genericFunctionTypeOid;
+using qz::installedOptionsOid;
 
 // One value the agent serves.
 struct SnmpEntry {
