@@ -18,8 +18,7 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
-// cupsGetPPD2 and the PPD reading calls are libcups' deprecated but still the only way to
-// download a queue's PPD and read its attributes.
+// libcups' PPD reading calls are deprecated but still the only way to read a PPD's attributes.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 volatile std::sig_atomic_t qz::queueProbeStopFlag = 0;
@@ -298,6 +297,21 @@ int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* dev
     return jobId;
 }
 
+// The final state of a job that left the active list: completed unless the scheduler lists it
+// among its finished jobs as canceled or aborted (a job it no longer knows counts as completed).
+static ipp_jstate_t finishedJobState(http_t* http, const char* queueName, int jobId) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queueName, 1, CUPS_WHICHJOBS_COMPLETED);
+    ipp_jstate_t state = IPP_JSTATE_COMPLETED;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].id == jobId) {
+            state = jobs[i].state;
+        }
+    }
+    cupsFreeJobs(count, jobs);
+    return state;
+}
+
 int WaitJob(http_t* http, const char* queueName, int jobId, int limitSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     while (!stopRequested()) {
@@ -312,8 +326,17 @@ int WaitJob(http_t* http, const char* queueName, int jobId, int limitSeconds) {
             }
         }
         cupsFreeJobs(count, jobs);
-        if (!listed || stopped) {
-            return 0;
+        if (stopped) {
+            writeLog(1, "WaitJob: job %d stopped", jobId);
+            return ECANCELED;
+        }
+        if (!listed) {
+            const ipp_jstate_t state = finishedJobState(http, queueName, jobId);
+            if (state == IPP_JSTATE_COMPLETED) {
+                return 0;
+            }
+            writeLog(1, "WaitJob: job %d ended in state %d", jobId, static_cast<int>(state));
+            return ECANCELED;
         }
         if (stopRequested()) {
             break;
@@ -332,15 +355,22 @@ int WaitJob(http_t* http, const char* queueName, int jobId, int limitSeconds) {
 }
 
 bool copyQueuePPDToStdout(http_t* http, const char* queueName) {
-    const char* local = cupsGetPPD2(http, queueName);
-    if (local == nullptr) {
-        writeLog(1, "copyQueuePPDToStdout: no PPD of %s: %s", queueName, cupsLastErrorString());
+    // The PPD comes over the tool's own connection: libcups' PPD download would reconnect to
+    // the host the scheduler calls itself, which need not be the one CUPS_SERVER reached.
+    char path[1024];
+    const int fd = cupsTempFd(path, sizeof path);
+    if (fd < 0) {
+        writeLog(1, "copyQueuePPDToStdout: no temporary file");
         return false;
     }
-    const std::string path = local;
-    cups_file_t* in = cupsFileOpen(path.c_str(), "r");
+    const std::string resource = std::string("/printers/") + queueName + ".ppd";
+    const http_status_t fetched = cupsGetFd(http, resource.c_str(), fd);
+    close(fd);
+    cups_file_t* in = fetched == HTTP_STATUS_OK ? cupsFileOpen(path, "r") : nullptr;
     if (in == nullptr) {
-        unlink(path.c_str());
+        writeLog(1, "copyQueuePPDToStdout: no PPD of %s (HTTP %d)", queueName,
+                 static_cast<int>(fetched));
+        unlink(path);
         return false;
     }
     cups_file_t* out = cupsFileStdout();
@@ -350,9 +380,10 @@ bool copyQueuePPDToStdout(http_t* http, const char* queueName) {
     while (copied && (got = cupsFileRead(in, block, sizeof block)) > 0) {
         copied = cupsFileWrite(out, block, static_cast<std::size_t>(got)) >= 0;
     }
-    copied = copied && got == 0 && cupsFileFlush(out) == 0;
+    // cupsFileRead answers -1 at the end of the file as on an error; the EOF flag tells them apart.
+    copied = copied && (got == 0 || cupsFileEOF(in)) && cupsFileFlush(out) == 0;
     cupsFileClose(in);
-    unlink(path.c_str());
+    unlink(path);
     return copied;
 }
 

@@ -71,8 +71,9 @@ ipp_status_t RemovePrinter(http_t* http, const char* uri);
 // Sends "#CUPS-COMMAND", "AutoConfigure" and the printer's capability text as one job to the
 // queue; answers the job id, 0 when the stop flag is set or the job cannot be sent.
 int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* deviceURI);
-// Waits until the job leaves the queue's active jobs or is stopped; 0 then, EINTR when the
-// stop flag ended the wait, ETIMEDOUT after limitSeconds.
+// Waits until the job leaves the queue's active jobs; 0 when it completed (or the scheduler no
+// longer knows it), ECANCELED when it was stopped, canceled or aborted, EINTR when the stop
+// flag ended the wait, ETIMEDOUT when it was still active after limitSeconds.
 int WaitJob(http_t* http, const char* queueName, int jobId,
             int limitSeconds = kWaitJobLimitSeconds);
 // Copies the queue's PPD as the scheduler holds it to standard output; false when it cannot
