@@ -1,0 +1,86 @@
+// The job's settings database for the ticket data: values read as text (range items by their
+// real quantity) and the job's values set so that every pick-one value the job gives is kept.
+#include "filter/capsdbwrapper.h"
+
+#include "filter/driverlog.h"
+#include "model/capsdb.h"
+#include "model/pickoneitem.h"
+#include "model/rangeitem.h"
+
+#include <cstdio>
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace qz {
+
+CapsDBWrapper::CapsDBWrapper(std::shared_ptr<CapsDB> capsDB) : capsDB_(std::move(capsDB)) {}
+
+std::shared_ptr<CapsDBWrapper> CapsDBWrapper::wrapperWithPPD(ppd_file_t* ppdFile) {
+    ppd_attr_t* directory = ppdFile ? ppdFindAttr(ppdFile, "QZPsdDirectory", nullptr) : nullptr;
+    ppd_attr_t* model = ppdFile ? ppdFindAttr(ppdFile, "QZPsdModelName", nullptr) : nullptr;
+    if (directory == nullptr || directory->value == nullptr || model == nullptr ||
+        model->value == nullptr) {
+        writeLog(1, "ERROR: QZPsdDirectory or QZPsdModelName is missing in the PPD; the job has "
+                    "no settings database");
+        return std::make_shared<CapsDBWrapper>(nullptr);
+    }
+    return std::make_shared<CapsDBWrapper>(
+        CapsDB::capsDBWithDirectory(directory->value, ppdFile, model->value));
+}
+
+std::string CapsDBWrapper::itemValueString(const std::string& itemName) const {
+    if (!capsDB_) {
+        return std::string();
+    }
+    const PSDItemPtr item = capsDB_->item(itemName);
+    if (!item) {
+        return std::string();
+    }
+    if (const auto range = std::dynamic_pointer_cast<RangeItem>(item)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", range->realValue());
+        return text;
+    }
+    const ValuePtr value = item->value();
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+}
+
+void CapsDBWrapper::addMissingPickOneElement(const std::string& itemName,
+                                             const std::string& value) {
+    if (!capsDB_) {
+        return;
+    }
+    const auto pickOne = std::dynamic_pointer_cast<PickOneItem>(capsDB_->item(itemName));
+    if (!pickOne) {
+        return;
+    }
+    const ValuePtr wanted = Value::valueWithString(value);
+    if (pickOne->indexOfValue(wanted) != ElementNotFound) {
+        return;
+    }
+    pickOne->addElement(Element::elementWithValue(wanted));
+    capsDB_->updateItem(pickOne);
+}
+
+void CapsDBWrapper::setItemValue(const std::string& itemName, const std::string& value) {
+    addMissingPickOneElement(itemName, value);
+    if (capsDB_) {
+        capsDB_->setValue(Value::valueWithString(value), itemName);
+    }
+}
+
+void CapsDBWrapper::setPSDItemToCapsDB(const std::map<std::string, std::string>& values) {
+    writeLog(1, "\tsetPSDItemToCapsDB:\t(PSD_KEY, PSD_VALUE) ---------->");
+    PSDValueDict dictionary;
+    for (const auto& [name, value] : values) {
+        writeLog(1, "\tsetPSDItemToCapsDB:\t(%s, %s)", name.c_str(),
+                 isSecretItemName(name) ? "(secret)" : value.c_str());
+        dictionary.setObject(Value::valueWithString(value), name);
+        addMissingPickOneElement(name, value);
+    }
+    if (capsDB_) {
+        capsDB_->setValues(dictionary);
+    }
+}
+
+} // namespace qz

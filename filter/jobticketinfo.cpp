@@ -1,0 +1,419 @@
+// The ticket data of one job: the job's settings database loaded with its options, a few items
+// adjusted from the command line, then the ticket map filled from the two access key lists,
+// the custom paper table, the media catalog and the special pages, and masked.
+#include "filter/jobticketinfo.h"
+
+#include "filter/capsdbwrapper.h"
+#include "filter/driverlog.h"
+#include "filter/jobinfo.h"
+#include "filter/mediacatalogaccess.h"
+#include "model/genericfunctiontypeloader.h"
+#include "model/ppd.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/plist.h"
+#include "platform/tqg/itemnames.h"
+#include "platform/tqg/keywordconverter.h"
+#include "platform/tqg/tableitemutl.h"
+#include "platform/tqg/textconversion.h"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#ifndef QZ_FILTER_BUNDLE_DIR
+#define QZ_FILTER_BUNDLE_DIR "/usr/local/share/quorvane-driver/filter"
+#endif
+
+namespace qz {
+std::string defaultFilterBundlePath() {
+    return QZ_FILTER_BUNDLE_DIR;
+}
+} // namespace qz
+
+namespace job_ticket_generator {
+
+namespace {
+
+using quorvane_driver::KeywordConverter;
+using quorvane_driver::toUtf8String;
+using quorvane_driver::toWideString;
+using quorvane_driver::toWstringFromInt;
+
+// Items the job's options may give beside those of the keyword conversion.
+constexpr const char* kExtraOptionItems[] = {
+    "adjustimgpos_leftrightmargin_mm_negate",
+    "adjustimgpos_leftrightmargin_inch_negate",
+    "adjustimgpos_leftrightmargin_point_negate",
+    "adjustimgpos_topbottommargin_mm_negate",
+    "adjustimgpos_topbottommargin_inch_negate",
+    "adjustimgpos_topbottommargin_point_negate",
+    "sp_exception_adjustimgpos_leftrightmargin_mm_negate",
+    "sp_exception_adjustimgpos_leftrightmargin_inch_negate",
+    "sp_exception_adjustimgpos_leftrightmargin_point_negate",
+    "sp_exception_adjustimgpos_topbottommargin_mm_negate",
+    "sp_exception_adjustimgpos_topbottommargin_inch_negate",
+    "sp_exception_adjustimgpos_topbottommargin_point_negate",
+};
+
+// Option values that the PPD spells differently from the item.
+struct OptionValueRow {
+    const char* item;
+    const char* itemValue;
+    const char* ppdValue;
+};
+constexpr OptionValueRow kOptionValueTable[] = {
+    {"duplex", "off", "None"},
+    {"resolution", "1200", "1200x1200dpi"},
+};
+
+// Ticket keys stored behind a scope prefix, by the text they begin with.
+struct PrefixRow {
+    const wchar_t* begins;
+    const wchar_t* prefix;
+};
+constexpr PrefixRow kPrefixTable[] = {
+    {L"mediacatalog", L"_job_"},
+    {L"bookbinding", L"_bookletcover_"},
+    {L"separation", L"_separation_"},
+    {L"slip", L"_slipsheet1_"},
+};
+
+// Width and length key suffixes of the custom paper units.
+struct CustomPaperSuffix {
+    const wchar_t* unit;
+    const wchar_t* width;
+    const wchar_t* length;
+};
+constexpr CustomPaperSuffix kCustomPaperSuffixes[] = {
+    {L"inch", L"_width_inch", L"_length_inch"},
+    {L"mm", L"_width_mm", L"_length_mm"},
+    {L"point", L"_width_point", L"_length_point"},
+};
+
+constexpr std::size_t kMaxJobText = 255;
+
+// Text for the log: values of secret items never reach it.
+std::string loggableItemValue(const std::string& name, const std::string& value) {
+    return qz::isSecretItemName(name) ? std::string("(secret)") : value;
+}
+
+std::string loggableTicketValue(const std::wstring& key, const std::wstring& value) {
+    const std::wstring item = KeywordConverter::toPsdItemname(key).value_or(key);
+    return qz::isSecretItemName(toUtf8String(key)) || qz::isSecretItemName(toUtf8String(item))
+               ? std::string("(secret)")
+               : toUtf8String(value);
+}
+
+long long decimalInteger(const std::string& text) {
+    long long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw std::invalid_argument("custompapersize_maxentries is not an integer: " + text);
+    }
+    return number;
+}
+
+} // namespace
+
+std::wstring JobTicketInfo::prefixTicketKey(const std::wstring& key) {
+    for (const PrefixRow& row : kPrefixTable) {
+        if (key.starts_with(row.begins)) {
+            return row.prefix + key;
+        }
+    }
+    return key;
+}
+
+std::vector<std::string> JobTicketInfo::loadAccessKeyList(const std::string& bundlePath,
+                                                          const std::string& name) {
+    std::vector<std::string> list;
+    const platform::Bundle bundle(bundlePath);
+    const std::string path = bundle.pathForResource(name, "plist");
+    if (path.empty()) {
+        qz::writeLog(1, "ERROR: the key list %s is missing in %s", name.c_str(),
+                     bundlePath.c_str());
+        return list;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto plist = platform::propertyListFromData(text.str());
+    if (!plist || plist->array() == nullptr) {
+        qz::writeLog(1, "ERROR: the key list %s is not an array", path.c_str());
+        return list;
+    }
+    for (const platform::PropertyList& element : *plist->array()) {
+        if (const std::string* entry = element.string()) {
+            list.push_back(*entry);
+        }
+    }
+    return list;
+}
+
+std::string JobTicketInfo::cutText(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    // Step back over continuation bytes to the start of the character that the cut splits.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath)
+    : bundlePath_(bundlePath) {
+    const char* signature = __PRETTY_FUNCTION__;
+    qz::writeLog(0, "BEGIN: %s", signature);
+    modelName_ = toWideString(jobInfo.modelName());
+    driverVersion_ = toWideString(jobInfo.driverVersion());
+    queueName_ = toWideString(jobInfo.queueName());
+    hostName_ = toWideString(jobInfo.contentIDHost());
+    jobName_ = toWideString(jobInfo.title());
+    userName_ = toWideString(jobInfo.user());
+    tempDirectory_ = L"/tmp";
+
+    mediaCatalogAccess_ = std::make_shared<qz::MediaCatalogAccess>();
+    createCapsDB(jobInfo);
+
+    const char* metric = jobInfo.getCupsOption(std::string("use_metric_system"));
+    const std::string metricValue =
+        metric != nullptr ? std::string(metric) : capsDB_->itemValueString("use_metric_system");
+    measurementUnit_ = metricValue == "no" ? L"inch" : L"mm";
+
+    if (capsDB_->itemValueString("pjp_userid_text").empty()) {
+        capsDB_->setItemValue("pjp_userid_text", cutText(jobInfo.user(), kMaxJobText));
+    }
+    if (capsDB_->itemValueString("pjp_jobname_text").empty()) {
+        capsDB_->setItemValue("pjp_jobname_text", cutText(jobInfo.title(), kMaxJobText));
+    }
+    if (capsDB_->itemValueString("useapplicationcopies") == "on") {
+        capsDB_->setItemValue("copies", jobInfo.copies());
+    }
+    const std::string orientation = jobInfo.jobOrientation();
+    if (capsDB_->itemValueString("orientation") != orientation) {
+        capsDB_->setItemValue("orientation", orientation);
+    }
+
+    createJTIMapWithCapsDB();
+    insertMap(mediaCatalogAccess_->createJTIMapWithMediaCatalog(jobInfo));
+    insertMap(mediaCatalogAccess_->createJTIMapWithSpecialPage(jobInfo));
+    quorvane_driver::TQGValueMasker::maskValueForUIExclusion(ticketMap_);
+    logTicketMap();
+    qz::writeLog(0, "END: %s", signature);
+}
+
+JobTicketInfo::~JobTicketInfo() = default;
+
+int JobTicketInfo::clear() {
+    ticketMap_.clear();
+    return 0;
+}
+
+int JobTicketInfo::getValue(const wchar_t* key, wchar_t* value, std::size_t capacity) {
+    return copyTicketValue(ticketMap_, key, value, capacity);
+}
+
+int JobTicketInfo::getExtraValue(const wchar_t* key, wchar_t* value, std::size_t capacity) {
+    return copyTicketValue(extraMap_, key, value, capacity);
+}
+
+void JobTicketInfo::insertMap(const JTIMap& map) {
+    for (const auto& entry : map) {
+        ticketMap_.insert(entry);
+    }
+}
+
+void JobTicketInfo::logTicketMap() const {
+    qz::writeLog(1, "  JTI_Map: (TQG_Key, TQG_Value) ---->");
+    for (const auto& [key, value] : ticketMap_) {
+        qz::writeLog(1, "  JTI_Map: (%s, %s)", toUtf8String(key).c_str(),
+                     loggableTicketValue(key, value).c_str());
+    }
+}
+
+bool JobTicketInfo::extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
+                                                 const std::string& name,
+                                                 std::string& result) const {
+    ppd_file_t* ppd = jobInfo.ppd();
+    for (int i = 0; ppd != nullptr && i < ppd->num_attrs; ++i) {
+        const ppd_attr_t* attr = ppd->attrs[i];
+        if (attr != nullptr && std::strcmp(attr->name, name.c_str()) == 0) {
+            result = attr->value != nullptr ? attr->value : "";
+            return true;
+        }
+    }
+    namespace psd = quorvane_driver::psd;
+    const std::wstring wideName = toWideString(name);
+    if (wideName == psd::padc_namelist::itemname || wideName == psd::phlftn_set::itemname) {
+        return false;
+    }
+    const char* value = jobInfo.getCupsOption(name);
+    if (value == nullptr) {
+        return false;
+    }
+    result = value;
+    for (const OptionValueRow& row : kOptionValueTable) {
+        if (name == row.item && result == row.ppdValue) {
+            result = row.itemValue;
+            break;
+        }
+    }
+    return true;
+}
+
+void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
+    const char* signature = __PRETTY_FUNCTION__;
+    qz::writeLog(0, "BEGIN : %s", signature);
+    qz::writeLog(1, "\tcreateCapsDB:\t(PSD_Key, PSD_Value) --------------> ");
+    capsDB_ = qz::CapsDBWrapper::wrapperWithPPD(jobInfo.ppd());
+    std::map<std::string, std::string> values;
+    try {
+        for (const auto& entry : KeywordConverter::mapItemnamePsd2Tqg()) {
+            const std::string name = toUtf8String(entry.first);
+            std::string value;
+            if (extractPSDItemFromCupsOption(jobInfo, name, value)) {
+                values.emplace(name, value);
+                qz::writeLog(1, "\textractPSDItemFromCupsOption:\t(%s, %s)", name.c_str(),
+                             loggableItemValue(name, value).c_str());
+            }
+        }
+        for (const char* name : kExtraOptionItems) {
+            std::string value;
+            if (extractPSDItemFromCupsOption(jobInfo, name, value)) {
+                values.emplace(name, value);
+                qz::writeLog(1, "\textractPSDItemFromCupsOptionEx:\t(%s, %s)", name,
+                             loggableItemValue(name, value).c_str());
+            }
+        }
+        if (jobInfo.ppd() != nullptr) {
+            const qz::PPD ppd(jobInfo.ppd());
+            const qz::GenericFunctionTypeDict types =
+                qz::GenericFunctionTypeLoader::loadGenericFunctionType(ppd);
+            for (const std::string& name : types.keyEnumerator()) {
+                values.emplace(name, types.objectForKey(name));
+            }
+        }
+        capsDB_->setPSDItemToCapsDB(values);
+    } catch (...) {
+        qz::writeLog(0, "ERROR: %s: Unknown exception occurred.", signature);
+    }
+    qz::writeLog(0, "END: %s", signature);
+}
+
+void JobTicketInfo::createJTIMapWithCapsDB() {
+    const char* signature = __PRETTY_FUNCTION__;
+    qz::writeLog(1, "BEGIN: %s", signature);
+    setByCapsDBAccessKey();
+    setByJsonAccessKey();
+    setCustomPaperSizes();
+    qz::writeLog(1, "END: %s", signature);
+}
+
+void JobTicketInfo::setByCapsDBAccessKey() {
+    const char* signature = __PRETTY_FUNCTION__;
+    qz::writeLog(1, "BEGIN: %s", signature);
+    try {
+        for (const std::string& ticketKey : loadAccessKeyList(bundlePath_, "CapsDBAccessKeyList")) {
+            const std::wstring k = toWideString(ticketKey);
+            const auto name = KeywordConverter::toPsdItemname(k);
+            if (!name) {
+                qz::writeLog(1, "\tsetByCapsDBAccessKey: no item travels under %s",
+                             ticketKey.c_str());
+                continue;
+            }
+            std::wstring value = toWideString(capsDB_->itemValueString(toUtf8String(*name)));
+            if (auto converted = KeywordConverter::toTqgValue(*name, value)) {
+                value = *converted;
+            }
+            const std::wstring key = prefixTicketKey(k);
+            ticketMap_.emplace(key, value);
+            qz::writeLog(1, "\tsetByCapsDBAccessKey: (%s, %s)", toUtf8String(key).c_str(),
+                         loggableTicketValue(key, value).c_str());
+        }
+    } catch (...) {
+        qz::writeLog(1, "ERROR: %s: Unknown exception occurred.", signature);
+    }
+    qz::writeLog(1, "END: %s", signature);
+}
+
+void JobTicketInfo::setByJsonAccessKey() {
+    const char* signature = __PRETTY_FUNCTION__;
+    qz::writeLog(1, "BEGIN: %s", signature);
+    try {
+        for (const std::string& name : loadAccessKeyList(bundlePath_, "JsonAccessKeyList")) {
+            const std::wstring n = toWideString(name);
+            const auto k = KeywordConverter::toTqgItemname(n);
+            if (!k) {
+                qz::writeLog(1, "\tsetByJsonAccessKey: %s has no ticket key", name.c_str());
+                continue;
+            }
+            std::wstring value = toWideString(capsDB_->itemValueString(name));
+            if (auto converted = KeywordConverter::toTqgValue(n, value)) {
+                value = *converted;
+            }
+            const std::wstring key = prefixTicketKey(*k);
+            ticketMap_.emplace(key, value);
+            qz::writeLog(1, "\tsetByJsonAccessKey: (%s, %s)", toUtf8String(key).c_str(),
+                         loggableTicketValue(key, value).c_str());
+        }
+    } catch (...) {
+        qz::writeLog(1, "ERROR: %s: Unknown exception occurred.", signature);
+    }
+    ticketMap_.emplace(L"slipsheet_number", L"1");
+    qz::writeLog(1, "END: %s", signature);
+}
+
+void JobTicketInfo::setCustomPaperSizes() {
+    const std::wstring ticketKey = quorvane_driver::tqg::custompapersize_setting::itemname;
+    const std::wstring name = KeywordConverter::toPsdItemname(ticketKey).value_or(ticketKey);
+    const std::wstring table = toWideString(capsDB_->itemValueString(toUtf8String(name)));
+    if (table.empty()) {
+        return;
+    }
+    const auto rows = quorvane_driver::TableItemUtl::DecodeTable(table);
+    const long long max = decimalInteger(capsDB_->itemValueString("custompapersize_maxentries"));
+    for (long long n = 1; n <= max && static_cast<std::size_t>(n) <= rows.size(); ++n) {
+        const std::vector<std::wstring>& row = rows[static_cast<std::size_t>(n - 1)];
+        if (row.size() < 4) {
+            qz::writeLog(1, "\tsetCustomPaperSizes: row %lld has fewer than four cells", n);
+            continue;
+        }
+        const std::wstring& unit = row[1];
+        std::wstring widthSuffix;
+        std::wstring lengthSuffix;
+        for (const CustomPaperSuffix& suffix : kCustomPaperSuffixes) {
+            if (unit == suffix.unit) {
+                widthSuffix = suffix.width;
+                lengthSuffix = suffix.length;
+            }
+        }
+        const std::wstring base = L"custompapersize" + toWstringFromInt(n);
+        ticketMap_.emplace(base + L"_unit", unit);
+        ticketMap_.emplace(base + widthSuffix, row[2]);
+        ticketMap_.emplace(base + lengthSuffix, row[3]);
+    }
+}
+
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo) {
+    return newJobTicketInfo(jobInfo, qz::defaultFilterBundlePath());
+}
+
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
+                                                  const std::string& bundlePath) {
+    try {
+        return std::make_shared<JobTicketInfo>(jobInfo, bundlePath);
+    } catch (const std::exception& error) {
+        qz::writeLog(1, "ERROR: the ticket data could not be made: %s", error.what());
+    } catch (...) {
+        qz::writeLog(1, "ERROR: the ticket data could not be made");
+    }
+    return nullptr;
+}
+
+} // namespace job_ticket_generator

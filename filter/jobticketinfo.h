@@ -1,0 +1,92 @@
+// The ticket data that jobenvelope hands to the job-ticket generator: the job's texts and one
+// map from ticket keys to ticket values, filled from the job's own settings database, its
+// options, the custom paper table, the media catalog and the special pages.
+#pragma once
+
+#include "platform/tqg/jobticketinfo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qz {
+class CapsDBWrapper;
+class JobInfo;
+class MediaCatalogAccess;
+
+// Folder of the filter's bundle resources (the two access key lists) as installed.
+std::string defaultFilterBundlePath();
+} // namespace qz
+
+namespace job_ticket_generator {
+
+// The ticket data of one job.
+class JobTicketInfo : public JobTicketInfoIF {
+public:
+    // Builds the whole ticket map from the job context; the key lists are read from the
+    // bundle folder. Throws when the construction fails (a custom paper maximum that is not
+    // an integer).
+    JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath);
+    ~JobTicketInfo() override;
+
+    int clear() override;
+    const wchar_t* getModelName() override { return modelName_.c_str(); }
+    const wchar_t* getPrinterName() override { return queueName_.c_str(); }
+    const wchar_t* getDriverVersion() override { return driverVersion_.c_str(); }
+    const wchar_t* getTempDirectory() override { return tempDirectory_.c_str(); }
+    const wchar_t* getHostName() override { return hostName_.c_str(); }
+    const wchar_t* getJobName() override { return jobName_.c_str(); }
+    const wchar_t* getUserName() override { return userName_.c_str(); }
+    const wchar_t* getMeasurementUnit() override { return measurementUnit_.c_str(); }
+    int getValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override;
+    int getExtraValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override;
+
+    // The ticket map as built.
+    const JTIMap& ticketMap() const { return ticketMap_; }
+    // The job's settings database.
+    const std::shared_ptr<qz::CapsDBWrapper>& capsDBWrapper() const { return capsDB_; }
+
+    // The ticket key with the prefix of the first prefix table row whose text begins it; the
+    // key itself when none does.
+    static std::wstring prefixTicketKey(const std::wstring& key);
+    // The UTF-8 texts of the array in <bundlePath>/<name>.plist; empty when it is missing or
+    // unreadable (non-text elements are skipped).
+    static std::vector<std::string> loadAccessKeyList(const std::string& bundlePath,
+                                                      const std::string& name);
+    // The first bytes of the text up to limit, cut back to a whole UTF-8 character.
+    static std::string cutText(const std::string& text, std::size_t limit);
+
+private:
+    void createCapsDB(const qz::JobInfo& jobInfo);
+    bool extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo, const std::string& name,
+                                      std::string& result) const;
+    void createJTIMapWithCapsDB();
+    void setByCapsDBAccessKey();
+    void setByJsonAccessKey();
+    void setCustomPaperSizes();
+    void insertMap(const JTIMap& map);
+    void logTicketMap() const;
+
+    JTIMap ticketMap_;
+    JTIMap extraMap_;
+    std::wstring modelName_;
+    std::wstring driverVersion_;
+    std::wstring queueName_;
+    std::wstring tempDirectory_;
+    std::wstring hostName_;
+    std::wstring jobName_;
+    std::wstring userName_;
+    std::wstring measurementUnit_;
+    std::shared_ptr<qz::MediaCatalogAccess> mediaCatalogAccess_;
+    std::shared_ptr<qz::CapsDBWrapper> capsDB_;
+    std::string bundlePath_;
+};
+
+// The ticket data of the job with the key lists of the installed bundle; nullptr when the
+// construction failed (logged).
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo);
+// The same with the key lists of the given bundle folder.
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
+                                                  const std::string& bundlePath);
+
+} // namespace job_ticket_generator
