@@ -41,9 +41,13 @@ bool pointsIntoOptions(const qz::JobInfo& info, const char* value) {
 } // namespace
 
 // libcups keeps a few strings of the PPD cache that cupsMarkOptions builds after ppdClose;
-// that is the library's own, not the filter's.
+// that is the library's own, not the filter's. libcups has no frame pointers, so only the slow
+// unwinder sees the cache function on those stacks.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:_ppdCacheCreateWithPPD\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
