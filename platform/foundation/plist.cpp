@@ -3,7 +3,9 @@
 #include "platform/foundation/plist.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -247,10 +249,16 @@ std::optional<PropertyList> fromNode(plist_t node, int depth) {
     }
     switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-        char* raw = nullptr;
-        plist_get_string_val(node, &raw);
-        std::unique_ptr<char, CFree> text(raw);
-        return PropertyList(std::string(text ? text.get() : ""));
+        // Read by pointer and length: libplist's copying accessor aborts on an embedded NUL.
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (text == nullptr) {
+            return PropertyList(std::string());
+        }
+        if (std::memchr(text, '\0', length) != nullptr) {
+            return std::nullopt; // not a text of this system
+        }
+        return PropertyList(std::string(text, length));
     }
     case PLIST_UINT: {
         std::uint64_t number = 0;
@@ -339,6 +347,76 @@ bool xmlNestingWithinLimit(std::string_view text, int limit) {
         }
     }
     return true;
+}
+
+// A big-endian unsigned number of 1 to 8 bytes at offset; nullopt outside the text.
+std::optional<std::uint64_t> bigEndianAt(std::string_view bytes, std::uint64_t offset,
+                                         unsigned width) {
+    if (width == 0 || width > 8 || offset > bytes.size() || bytes.size() - offset < width) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    }
+    return value;
+}
+
+// Whether a binary property list holds a string object (ASCII or UTF-16, also a dictionary
+// key) with a NUL character. libplist aborts the process when it hands out such a key or UTF-16
+// string, and silently cuts an ASCII one; such lists are refused before libplist reads them.
+// A list whose trailer or offset table does not fit is left to libplist, which refuses it.
+bool binaryStringHoldsNul(std::string_view bytes) {
+    constexpr std::size_t kHeader = 8;
+    constexpr std::size_t kTrailer = 32;
+    if (bytes.size() < kHeader + kTrailer) {
+        return false;
+    }
+    const std::size_t objectsEnd = bytes.size() - kTrailer;
+    const unsigned offsetSize = static_cast<unsigned char>(bytes[objectsEnd + 6]);
+    const auto objectCount = bigEndianAt(bytes, objectsEnd + 8, 8);
+    const auto tableOffset = bigEndianAt(bytes, objectsEnd + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || !objectCount || !tableOffset ||
+        *tableOffset > objectsEnd || *objectCount > (objectsEnd - *tableOffset) / offsetSize) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < *objectCount; ++i) {
+        const auto offset = bigEndianAt(bytes, *tableOffset + i * offsetSize, offsetSize);
+        if (!offset || *offset >= objectsEnd) {
+            continue;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[*offset]);
+        const unsigned type = marker >> 4;
+        if (type != 0x5 && type != 0x6) {
+            continue;
+        }
+        std::uint64_t count = marker & 0x0F;
+        std::uint64_t start = *offset + 1;
+        if (count == 0x0F) {
+            if (start >= objectsEnd) {
+                continue;
+            }
+            const auto sizeMarker = static_cast<unsigned char>(bytes[start]);
+            const unsigned width = 1u << (sizeMarker & 0x0F);
+            const auto length = bigEndianAt(bytes, start + 1, width);
+            if ((sizeMarker >> 4) != 0x1 || !length) {
+                continue;
+            }
+            count = *length;
+            start += 1 + width;
+        }
+        const std::uint64_t unit = type == 0x5 ? 1 : 2;
+        if (start > objectsEnd || count > (objectsEnd - start) / unit) {
+            continue;
+        }
+        const std::string_view text = bytes.substr(start, count * unit);
+        for (std::size_t k = 0; k < text.size(); k += unit) {
+            if (text[k] == '\0' && (unit == 1 || text[k + 1] == '\0')) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::optional<PropertyList> fromParsedNode(PlistNode node) {
@@ -450,7 +528,8 @@ std::optional<PropertyList> propertyListFromXML(std::string_view xml) {
 
 std::optional<PropertyList> propertyListFromData(std::string_view bytes) {
     if (bytes.starts_with("bplist00")) {
-        if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
+            binaryStringHoldsNul(bytes)) {
             return std::nullopt;
         }
         plist_t raw = nullptr;
