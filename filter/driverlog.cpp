@@ -2,6 +2,8 @@
 // debug-mode test that every program of the package links.
 #include "filter/driverlog.h"
 
+#include "platform/foundation/characterset.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -27,64 +29,6 @@ constexpr const char* kWhiteSpace = " \t\n\r\f\v";
 constexpr std::size_t kMaxIniBytes = 1 << 20;
 
 std::atomic<int> gLogLevel{-1};
-
-bool isValidUtf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra;
-        char32_t code;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (cont & 0x3F);
-        }
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // UTF-16 text after its byte-order mark, as UTF-8; nothing when the units do not decode.
 std::optional<std::string> decodeUtf16(const std::string& bytes, bool bigEndian) {
@@ -113,7 +57,7 @@ std::optional<std::string> decodeUtf16(const std::string& bytes, bool bigEndian)
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        appendUtf8(out, code);
+        platform::appendUtf8(out, code);
     }
     return out;
 }
@@ -130,7 +74,7 @@ std::optional<std::string> decodeIniBytes(std::string bytes) {
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
         bytes.erase(0, 3);
     }
-    if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
+    if (!platform::isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
         return std::nullopt;
     }
     return bytes;

@@ -44,14 +44,49 @@ std::u32string decodeUtf8(std::string_view text) {
             cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
         }
         if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // One replacement for the lead byte; decoding goes on at the next byte.
             out += ReplacementCharacter;
-            i = ok ? j : std::max(j, i + 1);
+            ++i;
             continue;
         }
         out += cp;
         i = j;
     }
     return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const std::u32string decoded = decodeUtf8(text);
+    if (decoded.find(ReplacementCharacter) == std::u32string::npos) {
+        return true;
+    }
+    // A replacement character may also stand in the text itself; re-encoding tells the two apart.
+    std::string again;
+    for (char32_t cp : decoded) {
+        appendUtf8(again, cp);
+    }
+    return again == text;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        cp = ReplacementCharacter;
+    }
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 CharacterSet CharacterSet::all() {

@@ -1,5 +1,5 @@
-// Character sets by Unicode code point and the UTF-8 decoding that checks texts against them;
-// the string items use them for their accepted character types.
+// Character sets by Unicode code point and the one UTF-8 decoder and encoder of the driver; the
+// string items use the sets for their accepted character types.
 #pragma once
 
 #include "platform/foundation/object.h"
@@ -15,9 +15,14 @@ namespace platform {
 // The code point that stands for a malformed UTF-8 sequence.
 inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-// Decodes UTF-8 text into code points; each malformed, overlong or surrogate sequence gives
-// one ReplacementCharacter, so decoding never fails.
+// Decodes UTF-8 text into code points; a byte that does not start a well-formed sequence gives
+// one ReplacementCharacter and decoding goes on at the next byte, so decoding never fails.
 std::u32string decodeUtf8(std::string_view text);
+// Whether the text is well-formed UTF-8 (no malformed, overlong or surrogate sequence).
+bool isValidUtf8(std::string_view text);
+// Appends a code point as UTF-8; a surrogate or a value beyond U+10FFFF becomes
+// ReplacementCharacter.
+void appendUtf8(std::string& out, char32_t cp);
 
 // A set of code points held as closed ranges.
 class CharacterSet : public Object {
