@@ -1,0 +1,95 @@
+// Fuzz target of a print job's whole outside input on the job road: the first input line is the
+// options argument, the rest the special-pages file capsquery kept for the job. The job context
+// on the reference PPD, its ticket data and the JDF ticket are built from it; a ticket that the
+// generator answers must be well-formed XML, and the special-pages file is always consumed or
+// left, never half-read into a crash.
+// fuzz-deps: qzfilter qzresourcepaths
+#include "filter/jobinfo.h"
+#include "filter/jobticketinfo.h"
+#include "platform/tqg/job.h"
+#include "qz/resourcepaths.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <libxml/parser.h>
+#include <string>
+
+namespace {
+
+constexpr const char* kUuid = "6f1c2a3b-9d8e-4f70-a1b2-c3d4e5f60718";
+
+const std::string& bundlePath() {
+    static const std::string path =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "filter")
+            .string();
+    return path;
+}
+
+const std::string& tmpDir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/qz-jobticket-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return dir;
+}
+
+} // namespace
+
+// libcups keeps a few strings of the PPD cache that cupsMarkOptions builds after ppdClose.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_ppdCacheCreateWithPPD\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        setenv("PPD", qz::ReferencePpdPath, 1);
+        setenv("TMPDIR", tmpDir().c_str(), 1);
+        return true;
+    }();
+    (void)ready;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::size_t lineEnd = input.find('\n');
+    std::string options = input.substr(0, lineEnd);
+    if (options.find('\0') != std::string::npos) {
+        return 0; // argv texts end at their first NUL
+    }
+    const std::string plistPath = tmpDir() + "/" + kUuid + ".plist";
+    if (lineEnd != std::string::npos) {
+        std::ofstream(plistPath, std::ios::binary) << input.substr(lineEnd + 1);
+        options += std::string(" psp_uuid=") + kUuid;
+    }
+    const char* argv[] = {"fuzzqueue", "23", "user", "title", "1", options.c_str()};
+    auto job = qz::JobInfo::createJobInfo(6, argv);
+    if (!job) {
+        __builtin_trap(); // the reference PPD always opens
+    }
+    auto info = job_ticket_generator::newJobTicketInfo(*job, bundlePath());
+    if (info) {
+        job_ticket_generator::Job generator;
+        char* text = nullptr;
+        if (generator.createJobTicket(&text, info.get(), nullptr, nullptr, false) ==
+            job_ticket_generator::kJobTicketOk) {
+            if (text == nullptr) {
+                __builtin_trap();
+            }
+            xmlDocPtr doc =
+                xmlReadMemory(text, static_cast<int>(std::strlen(text)), "ticket.jdf", nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            if (doc == nullptr) {
+                __builtin_trap();
+            }
+            xmlFreeDoc(doc);
+        }
+        info->clear();
+    }
+    std::filesystem::remove(plistPath);
+    return 0;
+}
