@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,6 +18,11 @@ struct IniBytes {
     std::string bytes;
     int level;
 };
+
+// Test names show the case, not the raw bytes.
+void PrintTo(const IniBytes& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class IniLevelTextTest : public ::testing::TestWithParam<IniBytes> {
 protected:

@@ -3,6 +3,7 @@
 #include "platform/foundation/plist.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ struct HostileList {
     const char* name;
     std::string bytes;
 };
+
+// Test names show the case, not the raw bytes.
+void PrintTo(const HostileList& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class HostilePropertyListTest : public ::testing::TestWithParam<HostileList> {};
 
