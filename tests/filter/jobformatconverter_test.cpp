@@ -3,12 +3,18 @@
 // a refused output), whole writes, and the JDF step's failures through the generator seams.
 #include "filter/jobformatconverter-rows.h"
 #include "filter/jobformatconverter-stream.h"
+#include "filter/jobformatconverter.h"
+#include "qz/resourcepaths.h"
 #include "tests/platform/devtalk/schema.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -194,6 +200,83 @@ TEST(WholeWrites, SurviveInterruptionsAndRejectAClosedReader) {
     EXPECT_THROW(qz::writeAllBytes(fds[1], "abc", 3), qz::EnvelopeWriteError);
     close(fds[1]);
     signal(SIGPIPE, SIG_DFL);
+}
+
+// Runs filterMain on the sample job with standard output in outPath (in the calling process,
+// meant for a death-test child); answers its status.
+int runSampleJob(const std::string& outPath, const std::string& folder) {
+    const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    setenv("PPD", qz::ReferencePpdPath, 1);
+    setenv("TMPDIR", folder.c_str(), 1);
+    setenv("CUPS_SERVERBIN", qz::CupsServerBin, 1);
+    setenv("QZ_DRIVER_CACHES_DIR", folder.c_str(), 1);
+    const std::string sample = std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps";
+    const char* argv[] = {"qpc7100", "1", "u", "t", "1", "", sample.c_str()};
+    return qz::filterMain(7, argv);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The JDF step's outcomes that the real generator and ticket data never show for the reference
+// printer, through the seams: a generator status other than 0 and missing ticket data both end
+// the run with status 1, an "ERROR: " line, and the output stopping after the JDF part's headers.
+class JdfStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qzjfc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        out = folder + "/out";
+    }
+    void TearDown() override { (void)!std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::string folder;
+    std::string out;
+};
+
+const char* const kJdfHeadersEnd = "filename=\"JobTicket1.jdf\";\r\n\r\n";
+
+int failingGenerator(char** text, job_ticket_generator::JobTicketInfoIF*, bool) {
+    *text = nullptr;
+    return 3;
+}
+
+TEST_F(JdfStep, GeneratorStatusNotZeroFailsTheJob) {
+    EXPECT_EXIT(
+        (qz::setTicketGeneratorForTesting(failingGenerator), _exit(runSampleJob(out, folder))),
+        ::testing::ExitedWithCode(1), "ERROR: PX9 PX7 PZ2 : Job ticket generator status: 3");
+    EXPECT_THAT(fileText(out), ::testing::EndsWith(kJdfHeadersEnd));
+}
+
+std::shared_ptr<job_ticket_generator::JobTicketInfoIF> noTicketData(qz::JobInfo&) {
+    return nullptr;
+}
+
+TEST_F(JdfStep, MissingTicketDataFailsTheJob) {
+    EXPECT_EXIT(
+        (qz::setTicketDataFactoryForTesting(noTicketData), _exit(runSampleJob(out, folder))),
+        ::testing::ExitedWithCode(1), "ERROR: The job's ticket data could not be built");
+    EXPECT_THAT(fileText(out), ::testing::EndsWith(kJdfHeadersEnd));
+}
+
+char gShortTicket[] = "<JDF/>";
+int shortTicketGenerator(char** text, job_ticket_generator::JobTicketInfoIF*, bool) {
+    *text = gShortTicket;
+    return 0;
+}
+
+TEST_F(JdfStep, TicketTextWithoutLineEndIsFollowedDirectlyByTheBoundary) {
+    EXPECT_EXIT(
+        (qz::setTicketGeneratorForTesting(shortTicketGenerator), _exit(runSampleJob(out, folder))),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_THAT(fileText(out),
+                HasSubstr(std::string(kJdfHeadersEnd) + "<JDF/>--unique-boundary\r\n"));
 }
 
 } // namespace

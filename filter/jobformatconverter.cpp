@@ -1,0 +1,329 @@
+// The jobenvelope converter: writes the MIME header and the JMF part, builds the JDF ticket
+// through the ticket generator into a temporary file and copies it out, then streams pstops'
+// output framed by PJL; every failure ends the run with status 1 and one "ERROR: " line.
+#include "filter/jobformatconverter.h"
+
+#include "filter/driverlog.h"
+#include "filter/jobformatconverter-rows.h"
+#include "filter/jobformatconverter-stream.h"
+#include "filter/jobinfo.h"
+#include "filter/jobticketinfo.h"
+#include "filter/stopsignals.h"
+#include "platform/tqg/job.h"
+
+#include <array>
+#include <boost/lexical_cast.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cups/file.h>
+#include <new>
+#include <unistd.h>
+
+namespace qz {
+
+namespace {
+
+constexpr const char* kErrorTag = "PX9 PX7 PZ2";
+
+// One line on the job's standard error, read by cupsd into the job's log and state message.
+void reportError(const std::string& message) {
+    std::fprintf(stderr, "ERROR: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+// Closes a CUPS file on every path out of a step.
+struct CupsFileCloser {
+    void operator()(cups_file_t* file) const { cupsFileClose(file); }
+};
+using CupsFilePtr = std::unique_ptr<cups_file_t, CupsFileCloser>;
+
+TicketDataFactory& ticketDataFactory() {
+    static TicketDataFactory factory;
+    return factory;
+}
+
+TicketGeneratorCall& ticketGenerator() {
+    static TicketGeneratorCall call;
+    return call;
+}
+
+std::shared_ptr<job_ticket_generator::JobTicketInfoIF> makeTicketData(JobInfo& job) {
+    if (ticketDataFactory()) {
+        return ticketDataFactory()(job);
+    }
+    return job_ticket_generator::newJobTicketInfo(job);
+}
+
+int generateTicket(job_ticket_generator::Job& generator, char** text,
+                   job_ticket_generator::JobTicketInfoIF* info, bool debug) {
+    if (ticketGenerator()) {
+        return ticketGenerator()(text, info, debug);
+    }
+    return generator.createJobTicket(text, info, nullptr, nullptr, debug);
+}
+
+} // namespace
+
+void setTicketDataFactoryForTesting(TicketDataFactory factory) {
+    ticketDataFactory() = std::move(factory);
+}
+
+void setTicketGeneratorForTesting(TicketGeneratorCall call) {
+    ticketGenerator() = std::move(call);
+}
+
+JobFormatConverter::JobFormatConverter(int argc, const char** argv)
+    : jobInfo_(JobInfo::createJobInfo(argc, argv)) {}
+
+JobFormatConverter::~JobFormatConverter() = default;
+
+bool JobFormatConverter::convertToMime() {
+    static const char* const kSignature = "bool JobFormatConverter::convertToMime()";
+    writeLog(0, "BEGIN: %s", kSignature);
+    if (!jobInfo_) {
+        reportError("The PPD file named by the PPD environment variable cannot be opened");
+        writeLog(0, "END: %s", kSignature);
+        return true;
+    }
+    try {
+        const int status = makeMimeFormat(*jobInfo_);
+        if (status != 0) {
+            writeLog(1, "ERROR: Writing MIME Section is failed!!!");
+            jobInfo_->cleanEnvironment();
+            writeLog(0, "END: %s", kSignature);
+            return true;
+        }
+        jobInfo_->cleanEnvironment();
+    } catch (const boost::bad_lexical_cast& error) {
+        writeLog(1, "%s: %s, source = %s, target = %s", kSignature, error.what(),
+                 error.source_type().name(), error.target_type().name());
+        writeLog(0, "END: %s", kSignature);
+        reportError(std::string("The job settings could not be converted: ") + error.what());
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        writeLog(1, "ERROR: Unknown exception is occured!");
+        reportError(error.what());
+        writeLog(0, "END: %s", kSignature);
+        return true;
+    } catch (...) {
+        writeLog(1, "ERROR: Unknown exception is occured!");
+        reportError("The job envelope could not be written");
+        writeLog(0, "END: %s", kSignature);
+        return true;
+    }
+    writeLog(0, "END: %s", kSignature);
+    return false;
+}
+
+int JobFormatConverter::makeMimeFormat(JobInfo& job) {
+    static const char* const kSignature = "int JobFormatConverter::makeMimeFormat(JobInfo&)";
+    writeLog(0, "BEGIN: %s", kSignature);
+    int status = 0;
+    if (isCanceled()) {
+        reportError("The job was stopped before its output began");
+        status = 1;
+    } else {
+        try {
+            writeMimeHeader(job);
+            writeBoundary();
+            writeJMFPart(job);
+            writeBoundary();
+            status = writeJDFPart(job);
+            if (status == 0) {
+                writeBoundary();
+                status = writePSPart(job);
+            }
+            if (status == 0) {
+                writeCloseBoundary();
+            }
+        } catch (const EnvelopeWriteError& error) {
+            reportError(error.what());
+            status = 1;
+        }
+        if (status != 0) {
+            writeLog(1, "%s: an error occured, see above log...", kSignature);
+        }
+    }
+    writeLog(0, "END: %s: status=%d", kSignature, status);
+    return status;
+}
+
+void JobFormatConverter::writeMimeHeader(JobInfo& job) {
+    writeToStdout(mimeHeaderText(job.modelName(), job.driverVersion(), osVersionString()));
+}
+
+void JobFormatConverter::writeBoundary() {
+    writeToStdout(envelope::kBoundaryLine);
+}
+
+void JobFormatConverter::writeJMFPart(JobInfo& job) {
+    const std::string jmf = createSubmitNewJobJMF(job.contentIDHost());
+    writeToStdout(envelope::kJmfPartHeader);
+    writeToStdout(jmf + "\r\n");
+}
+
+int JobFormatConverter::writeJDFPart(JobInfo& job) {
+    writeToStdout(jdfPartHeader(job.contentIDHost()));
+    if (createJobTicketFile(job) != 0) {
+        writeLog(1, "FILTER: ERROR: TQG Error");
+        return 1;
+    }
+    writeLog(1, "FILTER: the JDF file is created %s", job.ticketFileName().c_str());
+    return copyJobTicketFile(job);
+}
+
+int JobFormatConverter::createJobTicketFile(JobInfo& job) {
+    auto generator = std::make_shared<job_ticket_generator::Job>();
+    std::array<char, 1024> name{};
+    CupsFilePtr file(cupsTempFile2(name.data(), static_cast<int>(name.size())));
+    if (!file) {
+        writeLog(1, "FILTER: failed to create a ticket file");
+        reportError(std::string("No temporary file for the job ticket: ") + std::strerror(errno));
+        return 1;
+    }
+    job.setTicketFileName(name.data());
+
+    const std::shared_ptr<job_ticket_generator::JobTicketInfoIF> info = makeTicketData(job);
+    if (!info) {
+        reportError("The job's ticket data could not be built");
+        return 1;
+    }
+    const bool debug = isDebugMode();
+    char* text = nullptr;
+    const int generatorStatus = generateTicket(*generator, &text, info.get(), debug);
+    writeLog(1, debug ? "Debug Mode" : "Normal Mode");
+    if (generatorStatus != 0 || text == nullptr) {
+        std::fprintf(stderr, "%s: %s : %s: %i\n", "ERROR", kErrorTag, "Job ticket generator status",
+                     generatorStatus);
+        std::fflush(stderr);
+        info->clear();
+        return 1;
+    }
+    const std::size_t length = std::strlen(text);
+    if (cupsFileWrite(file.get(), text, length) != static_cast<ssize_t>(length) ||
+        cupsFileClose(file.release()) != 0) {
+        reportError("The job ticket could not be written to its temporary file");
+        info->clear();
+        return 1;
+    }
+    return info->clear();
+}
+
+int JobFormatConverter::copyJobTicketFile(JobInfo& job) {
+    CupsFilePtr file(cupsFileOpen(job.ticketFileName().c_str(), "r"));
+    if (!file) {
+        writeLog(1, "ERROR: The JDF ticket file couldn't be opened for reading");
+        reportError("The job ticket file could not be opened for reading");
+        return 1;
+    }
+    // The ticket may carry values the printer needs but the log must not see (secret items), so
+    // only the sizes of the pieces are logged.
+    std::array<char, 1024> piece{};
+    std::size_t total = 0;
+    for (;;) {
+        const std::size_t got = cupsFileGetLine(file.get(), piece.data(), piece.size());
+        if (got == 0) {
+            break;
+        }
+        writeAllBytes(STDOUT_FILENO, piece.data(), got);
+        total += got;
+    }
+    writeLog(0, "\tcopied %zu bytes of the JDF ticket", total);
+    return 0;
+}
+
+int JobFormatConverter::writePSPart(JobInfo& job) {
+    writeToStdout(psPartHeader(job.contentIDHost()));
+    writeToStdout(envelope::kPjlStart);
+    if (writePSData(job) != 0) {
+        writeLog(1, "FILTER: ERROR: Writing PS Data to PS Stream failed!!!");
+        return 1;
+    }
+    writeToStdout(envelope::kPjlEnd);
+    return 0;
+}
+
+int JobFormatConverter::writePSData(JobInfo& job) {
+    static const char* const kSignature = "int JobFormatConverter::writePSData(JobInfo&)";
+    writeLog(0, "BEGIN: %s", kSignature);
+    const std::string options = serializePSOptions(job);
+    const char* serverBin = std::getenv("CUPS_SERVERBIN");
+    if (serverBin == nullptr) {
+        throw std::runtime_error("CUPS_SERVERBIN is not set, so pstops cannot be found");
+    }
+    const std::vector<std::string> argv =
+        pstopsArguments(std::string(serverBin) + "/filter/pstops", job.jobId(), job.user(),
+                        job.title(), options, job.fileName());
+    std::string command;
+    for (const std::string& arg : argv) {
+        command += (command.empty() ? "" : " ") + arg;
+    }
+    writeLog(0, "\tpstops command => %s", command.c_str());
+
+    const ChildOutcome outcome = runChildToFd(argv, STDOUT_FILENO);
+    int status = 0;
+    if (!outcome.started) {
+        writeLog(0, "\tERROR: Can't get the pstops output data");
+        reportError("pstops could not be started: " + argv[0] + ": " +
+                    std::strerror(outcome.startError));
+        status = 1;
+    } else if (outcome.termSignal != 0) {
+        reportError("pstops was killed by signal " + std::to_string(outcome.termSignal));
+        status = 1;
+    } else if (!outcome.succeeded()) {
+        reportError("pstops failed with exit status " + std::to_string(outcome.exitStatus));
+        status = 1;
+    } else {
+        writeToStdout(envelope::kPsDataEnd);
+    }
+    writeLog(0, "END: %s", kSignature);
+    return status;
+}
+
+std::string JobFormatConverter::serializePSOptions(JobInfo& job) {
+    static const char* const kSignature = "std::string JobFormatConverter::serializePSOptions()";
+    writeLog(0, "BEGIN: %s:", kSignature);
+    std::string options;
+    for (const char* name : envelope::kPsOptionNames) {
+        const char* value = job.getCupsOption(name);
+        writeLog(0, "\t%s: (key, value) = (%s, %s)", "serializePSOptions", name,
+                 value != nullptr ? value : "(null)");
+        if (value != nullptr) {
+            options += std::string(name) + "=" + value + " ";
+        }
+    }
+    writeLog(0, "\tsrialized psoptions = %s", options.c_str());
+    writeLog(0, "END: %s:", kSignature);
+    return options;
+}
+
+void JobFormatConverter::writeCloseBoundary() {
+    writeToStdout(envelope::kCloseBoundary);
+}
+
+int filterMain(int argc, const char** argv) {
+    setupSignalHandlers();
+    if (argc < 6 || argc > 8) {
+        std::printf("Usage: %s job user title copies options [file]\n",
+                    argc > 0 && argv[0] != nullptr ? argv[0] : "jobenvelope");
+        std::fflush(stdout);
+        return 1;
+    }
+    try {
+        loadLogLevel();
+        writeLog(0, "argc = %d", argc);
+        for (int i = 0; i < argc; ++i) {
+            writeLog(0, "argv[%d]= >%s<", i, argv[i]);
+        }
+        JobFormatConverter converter(argc, argv);
+        return converter.convertToMime() ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        std::fputs("BAD ALLOC Exception\n", stderr);
+        return 1;
+    }
+}
+
+} // namespace qz
