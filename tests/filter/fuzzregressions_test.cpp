@@ -1,0 +1,74 @@
+// Regression tests of inputs the fuzz targets found on the job road: a special-pages file that
+// holds a binary property list with a NUL inside a UTF-16 string or key once aborted jobenvelope
+// while it built the ticket data. Such a file is now a file that does not read: no records, and
+// the file stays where it was.
+#include "filter/driverlog.h"
+#include "filter/specialpagesinforeader.h"
+#include "filter_testsupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using qztest::ScopedEnv;
+using qztest::ScratchFolder;
+
+constexpr const char* kUuid = "0f0e0d0c-0b0a-4908-8706-050403020100";
+
+std::string fromHex(std::string_view hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    }
+    return bytes;
+}
+
+struct HostileFile {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const HostileFile& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class SpecialPagesFileRegressionTest : public ::testing::TestWithParam<HostileFile> {
+protected:
+    void SetUp() override {
+        qz::resetLogLevelForTesting();
+        std::filesystem::create_directory(tmp_);
+    }
+    ScratchFolder folder_;
+    ScratchFolder caches_;
+    std::filesystem::path tmp_ = folder_.path() / "tmp";
+    ScopedEnv tmpEnv_{"TMPDIR", tmp_.string()};
+    ScopedEnv cachesEnv_{qz::kDriverCachesDirVariable, caches_.path().string()};
+};
+
+TEST_P(SpecialPagesFileRegressionTest, NulInsideABinaryListReadsAsNoRecordsAndKeepsTheFile) {
+    const auto path = tmp_ / (std::string(kUuid) + ".plist");
+    qztest::writeFileText(path.string(), GetParam().bytes);
+    const std::string uuid(kUuid);
+    EXPECT_TRUE(
+        qz::SpecialPagesInfoReader::loadData(std::wstring(uuid.begin(), uuid.end())).empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpecialPagesFileRegressionTest,
+    ::testing::Values(
+        // bplist00 {"public": ["a\0b"]} with the string in UTF-16
+        HostileFile{"utf16ValueInPublic",
+                    fromHex("62706c6973743030d10102567075626c6963a10363006100000062080b12140000"
+                            "00000000010100000000000000040000000000000000000000000000001b")},
+        // bplist00 {"a\0": "x"} with the key in UTF-16
+        HostileFile{"utf16Key",
+                    fromHex("62706c6973743030d1010262006100005178080b10000000000000010100000000"
+                            "0000000300000000000000000000000000000012")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
