@@ -29,16 +29,23 @@ const std::string& bundlePath() {
     return path;
 }
 
-const std::string& tmpDir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/qz-jobticket-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return dir;
-}
+std::string gTmpDir;
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/qz-jobticket-fuzz-XXXXXX";
+    gTmpDir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    setenv("PPD", qz::ReferencePpdPath, 1);
+    setenv("TMPDIR", gTmpDir.c_str(), 1);
+    std::atexit([] {
+        if (gTmpDir != "/tmp") {
+            std::error_code ignored;
+            std::filesystem::remove_all(gTmpDir, ignored);
+        }
+    });
+    return 0;
+}
 
 // libcups keeps a few strings of the PPD cache that cupsMarkOptions builds after ppdClose.
 extern "C" const char* __lsan_default_suppressions() {
@@ -49,19 +56,13 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        setenv("PPD", qz::ReferencePpdPath, 1);
-        setenv("TMPDIR", tmpDir().c_str(), 1);
-        return true;
-    }();
-    (void)ready;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::size_t lineEnd = input.find('\n');
     std::string options = input.substr(0, lineEnd);
     if (options.find('\0') != std::string::npos) {
         return 0; // argv texts end at their first NUL
     }
-    const std::string plistPath = tmpDir() + "/" + kUuid + ".plist";
+    const std::string plistPath = gTmpDir + "/" + kUuid + ".plist";
     if (lineEnd != std::string::npos) {
         std::ofstream(plistPath, std::ios::binary) << input.substr(lineEnd + 1);
         options += std::string(" psp_uuid=") + kUuid;
