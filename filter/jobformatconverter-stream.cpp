@@ -85,6 +85,8 @@ ChildOutcome runChildToFd(const std::vector<std::string>& argv, int outFd) {
     }
     int readFd = fds[0];
     int writeFd = fds[1];
+    // A larger pipe lets pstops run ahead of our copying instead of waiting at every 64 KiB.
+    (void)::fcntl(writeFd, F_SETPIPE_SZ, static_cast<int>(kPipeCapacity));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

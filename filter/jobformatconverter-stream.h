@@ -18,6 +18,8 @@ public:
 
 // The largest block read from the pstops pipe and written on in one go.
 inline constexpr std::size_t kPipeBlockSize = 8192;
+// The capacity asked for the pstops pipe (the kernel may give less); memory stays bounded by it.
+inline constexpr std::size_t kPipeCapacity = 1 << 20;
 
 // Writes every byte of data to the file descriptor, retrying writes interrupted by a signal;
 // throws EnvelopeWriteError when the descriptor refuses or accepts nothing.
