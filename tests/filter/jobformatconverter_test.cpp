@@ -152,7 +152,7 @@ TEST_F(ChildPipe, ARefusedOutputThrowsAndLeavesNoChildBehind) {
     // and reaped before the error reaches the caller.
     const int readOnly = open("/dev/null", O_RDONLY);
     ASSERT_GE(readOnly, 0);
-    EXPECT_THROW(qz::runChildToFd({"/bin/sh", "-c", "printf 'x'; sleep 60"}, readOnly),
+    EXPECT_THROW(qz::runChildToFd({"/bin/sh", "-c", "printf 'x'; exec sleep 60"}, readOnly),
                  qz::EnvelopeWriteError);
     close(readOnly);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
