@@ -1,5 +1,5 @@
 // String items: byte-length and character-type checks of set values, and the character sets
-// of the type specifications.
+// of the character-type texts.
 #include "model/stringitem.h"
 
 #include <vector>

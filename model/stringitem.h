@@ -40,10 +40,10 @@ public:
     // Whether the text passes the item's character check.
     bool isAcceptableCharTypesInString(const std::string& text) const;
 
-    // Whether every character of text is in the set of the specification; an empty text always
-    // passes; a specification without a set accepts only the empty text.
+    // Whether every character of text is in the set of the character-type text; an empty text
+    // always passes; a type text without a set accepts only the empty text.
     static bool QV_isValidString(const std::string& text, const std::string& charType);
-    // The set of a specification "<base>[;<hex>,<hex>...]"; nothing for an unknown base name.
+    // The set of a character-type text "<base>[;<hex>,<hex>...]"; nothing for an unknown base.
     static std::optional<platform::CharacterSet>
     QV_characterSetWithCharType(const std::string& charType);
     // The base sets "nocheck", "numeric", "alphabet", "alphanumeric", "printableascii",
