@@ -1,11 +1,11 @@
-// Building the "QZMedia" entries from the device's media (value forms, media-type patterns,
-// tab-stock correction, validity, order) and reading them back from the PPD.
+// Building the "QZMedia" entries from the device's media: value forms, media-type patterns,
+// tab-stock correction, validity and order.
 #include "devquery/mediacatalog.h"
 
 #include "filter/driverlog.h"
-#include "model/dynamicppdreader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -73,15 +73,6 @@ void applyTabCorrection(Dictionary& entry) {
     const float corrected = extension == 0.0f ? width - 36.0f : width - extension;
     entry.set("media-x-dimension",
               formatted(static_cast<double>(corrected), std::chars_format::fixed, 6));
-}
-
-std::size_t keyIndex(std::string_view key) {
-    for (std::size_t i = 0; i < kMediaCatalogKeys.size(); ++i) {
-        if (key == kMediaCatalogKeys[i]) {
-            return i;
-        }
-    }
-    return kMediaCatalogKeys.size();
 }
 
 } // namespace
@@ -202,64 +193,6 @@ platform::PropertyList::Array mediaCatalog(const devtalk::CapAttribute& jobMedia
     catalog.reserve(entries.size());
     for (Dictionary& entry : entries) {
         catalog.emplace_back(std::move(entry));
-    }
-    return catalog;
-}
-
-const std::string& MediaCatalogEntry::value(std::string_view key) const {
-    static const std::string empty;
-    const std::size_t index = keyIndex(key);
-    return index < values_.size() ? values_[index] : empty;
-}
-
-std::optional<MediaCatalogEntry>
-MediaCatalogEntry::fromPropertyList(const platform::PropertyList& value) {
-    const Dictionary* dictionary = value.dictionary();
-    if (dictionary == nullptr) {
-        writeLog(1, "%s: a media catalog entry is not a dictionary", "MediaCatalogEntry");
-        return std::nullopt;
-    }
-    MediaCatalogEntry entry;
-    for (std::size_t i = 0; i < kMediaCatalogKeys.size(); ++i) {
-        const platform::PropertyList* item = dictionary->find(kMediaCatalogKeys[i]);
-        if (item == nullptr) {
-            continue;
-        }
-        const std::string* text = item->string();
-        if (text == nullptr || text->size() > kMaxMediaValueLength) {
-            writeLog(1, "%s: media catalog entry with a bad \"%s\" value", "MediaCatalogEntry",
-                     kMediaCatalogKeys[i]);
-            return std::nullopt;
-        }
-        entry.values_[i] = *text;
-    }
-    if (entry.mediaId().empty()) {
-        writeLog(1, "%s: media catalog entry without a media-id", "MediaCatalogEntry");
-        return std::nullopt;
-    }
-    return entry;
-}
-
-std::vector<MediaCatalogEntry> readMediaCatalog(const DynamicPPDReader& reader) {
-    std::vector<MediaCatalogEntry> catalog;
-    const std::optional<platform::PropertyList> stored = reader.arrayForPPDKey(kMediaCatalogPPDKey);
-    if (!stored) {
-        return catalog;
-    }
-    const platform::PropertyList::Array* entries = stored->array();
-    if (entries == nullptr) {
-        writeLog(1, "%s: the stored media catalog is not an array", "readMediaCatalog");
-        return catalog;
-    }
-    for (const platform::PropertyList& value : *entries) {
-        if (catalog.size() == kMaxMediaCatalogEntries) {
-            writeLog(1, "%s: media catalog cut after %zu entries", "readMediaCatalog",
-                     kMaxMediaCatalogEntries);
-            break;
-        }
-        if (std::optional<MediaCatalogEntry> entry = MediaCatalogEntry::fromPropertyList(value)) {
-            catalog.push_back(std::move(*entry));
-        }
     }
     return catalog;
 }

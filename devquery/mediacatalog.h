@@ -1,55 +1,18 @@
-// The media catalog entries kept in the queue's PPD under "QZMedia": built here from the
-// "job-media" device capability by the auto-configuration, and read back here (type- and
-// length-checked) by every program that shows or uses the catalog.
+// The media catalog entries kept in the queue's PPD under "QZMedia", built here from the
+// "job-media" device capability by the auto-configuration; the entry keys and the checked reader
+// that every program uses are the settings model's (model/mediacatalogentries.h).
 #pragma once
 
+#include "model/mediacatalogentries.h"
 #include "platform/devtalk/devicecap.h"
 #include "platform/foundation/plist.h"
 #include "platform/tqapi/tqapi.h"
 
-#include <array>
-#include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qz {
-
-class DynamicPPDReader;
-
-// The private PPD keyword of the media catalog.
-inline constexpr const char* kMediaCatalogPPDKey = "QZMedia";
-
-// The 22 keys of every catalog entry.
-inline constexpr std::array<const char*, 22> kMediaCatalogKeys = {
-    "media-color",
-    "media-color-details",
-    "media-feed-edge",
-    "media-front-coatings",
-    "media-front-coating-detail",
-    "media-hole-count",
-    "media-id",
-    "media-input-tray-name",
-    "media-opacity",
-    "media-preprinted",
-    "media-recycled-percentage",
-    "media-set-count",
-    "media-tab-extension",
-    "media-tab-offset",
-    "media-tab-shift",
-    "media-tab-width",
-    "media-type-details",
-    "media-units",
-    "media-weight",
-    "media-x-dimension",
-    "media-y-dimension",
-    "media-operator-intervention-for-custom-dimension",
-};
-
-// Longest value of one entry key that a reader accepts, and most entries read from a PPD.
-inline constexpr std::size_t kMaxMediaValueLength = 1024;
-inline constexpr std::size_t kMaxMediaCatalogEntries = 4096;
 
 // One media-type pattern: the name it gives "media-type-details" when every listed attribute
 // equals the entry's value.
@@ -81,27 +44,5 @@ platform::PropertyList::Dictionary mediaCatalogEntry(tqapi::TqMedia* media);
 // The catalog of a "job-media" capability: the valid entries sorted by "media-id" (ties keep
 // the device's order). Media that cannot be cloned are skipped and logged.
 platform::PropertyList::Array mediaCatalog(const devtalk::CapAttribute& jobMedia);
-
-// One catalog entry as read back from the PPD.
-class MediaCatalogEntry {
-public:
-    // The value of one of kMediaCatalogKeys ("" for any other key).
-    const std::string& value(std::string_view key) const;
-    // The entry's "media-id" (never empty in an entry that was read).
-    const std::string& mediaId() const { return value("media-id"); }
-
-    // The entry of a stored dictionary; nullopt (logged) when the value is not a dictionary,
-    // its "media-id" is missing or empty, or a key holds a non-string or a text longer than
-    // kMaxMediaValueLength. Missing keys read as "", unknown keys are ignored.
-    static std::optional<MediaCatalogEntry> fromPropertyList(const platform::PropertyList& value);
-
-private:
-    std::array<std::string, kMediaCatalogKeys.size()> values_;
-};
-
-// The stored catalog of a PPD in stored order; empty (logged) when "QZMedia" is absent or not
-// an array, entries of a bad shape are dropped and logged, and at most kMaxMediaCatalogEntries
-// are read.
-std::vector<MediaCatalogEntry> readMediaCatalog(const DynamicPPDReader& reader);
 
 } // namespace qz

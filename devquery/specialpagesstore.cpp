@@ -3,6 +3,7 @@
 #include "devquery/specialpagesstore.h"
 
 #include "filter/driverlog.h"
+#include "model/specialpagesplist.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +17,6 @@ namespace qz {
 namespace {
 
 constexpr const char* kWhat = "storeData";
-
-bool isHexDigitOrHyphen(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
-}
 
 // One line of any length without its line end (LF, CR LF or CR, as cupsFileGets takes them);
 // false at the end of the file when nothing was read.
@@ -40,18 +37,6 @@ bool readWholeLine(cups_file_t* file, std::string& line) {
 }
 
 } // namespace
-
-bool isSpecialPagesUuid(std::string_view uuid) {
-    if (uuid.empty()) {
-        return false;
-    }
-    for (char c : uuid) {
-        if (!isHexDigitOrHyphen(c)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 QVSpecialPagesStore::QVSpecialPagesStore(std::ostream& statusOut) : statusOut_(statusOut) {}
 

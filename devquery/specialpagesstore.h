@@ -6,12 +6,8 @@
 #include <cups/file.h>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 
 namespace qz {
-
-// True for the uuid form accepted as a file name: one or more hexadecimal digits and hyphens.
-bool isSpecialPagesUuid(std::string_view uuid);
 
 // Writes the special-pages file of one command; made for one directive.
 class QVSpecialPagesStore {

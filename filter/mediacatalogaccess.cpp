@@ -3,10 +3,10 @@
 // read from the queue's "QZMedia" catalog and the job's special-pages file.
 #include "filter/mediacatalogaccess.h"
 
-#include "devquery/mediacatalog.h"
 #include "filter/driverlog.h"
 #include "filter/jobinfo.h"
 #include "model/dynamicppdreader.h"
+#include "model/mediacatalogentries.h"
 #include "platform/tqg/itemnames.h"
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"

@@ -3,7 +3,6 @@
 // it has the form capsquery accepts.
 #include "filter/specialpagesinforeader.h"
 
-#include "devquery/specialpagesstore.h"
 #include "filter/driverlog.h"
 #include "model/specialpagesplist.h"
 #include "platform/tqg/textconversion.h"

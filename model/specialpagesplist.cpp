@@ -15,6 +15,10 @@ namespace qz {
 
 namespace {
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 struct KindName {
     SpecialPageKind kind;
     const char* type;
@@ -163,7 +167,19 @@ bool isStandardUuidText(std::string_view text) {
             if (c != '-') {
                 return false;
             }
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+        } else if (!isHexDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSpecialPagesUuid(std::string_view uuid) {
+    if (uuid.empty()) {
+        return false;
+    }
+    for (char c : uuid) {
+        if (!isHexDigit(c) && c != '-') {
             return false;
         }
     }

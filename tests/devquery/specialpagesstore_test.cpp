@@ -99,11 +99,4 @@ TEST_F(SpecialPagesStoreTest, APathLongerThan255BytesIsRefused) {
     EXPECT_EQ(tmpFiles(), std::vector<std::string>{std::string(room, 'a') + ".plist"});
 }
 
-TEST(SpecialPagesUuidTest, HexDigitsAndHyphensOnly) {
-    EXPECT_TRUE(qz::isSpecialPagesUuid("0123456789abcdefABCDEF-"));
-    EXPECT_FALSE(qz::isSpecialPagesUuid(""));
-    EXPECT_FALSE(qz::isSpecialPagesUuid("abc/"));
-    EXPECT_FALSE(qz::isSpecialPagesUuid("\xc3\xa4"));
-}
-
 } // namespace

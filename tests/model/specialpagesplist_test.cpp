@@ -252,6 +252,13 @@ TEST(SpecialPagesCommand, OnlyAStandardUuidIsWritten) {
     EXPECT_TRUE(qz::isStandardUuidText("6f1c2a3b-4d5e-4f60-8172-93a4b5c6d7e8"));
 }
 
+TEST(SpecialPagesUuidTest, HexDigitsAndHyphensOnly) {
+    EXPECT_TRUE(qz::isSpecialPagesUuid("0123456789abcdefABCDEF-"));
+    EXPECT_FALSE(qz::isSpecialPagesUuid(""));
+    EXPECT_FALSE(qz::isSpecialPagesUuid("abc/"));
+    EXPECT_FALSE(qz::isSpecialPagesUuid("\xc3\xa4"));
+}
+
 TEST(SpecialPagesCommand, ParserRefusesOtherTexts) {
     const std::string name = std::string(qz::VendorCommandPrefix) + ".StoreSpecialPages";
     const std::string cases[] = {
