@@ -332,63 +332,55 @@ std::unique_ptr<devtalk::DeviceCap> CMacDevCapManager::devCaps() {
 }
 
 std::string CMacDevCapManager::devCapsStringFromPrinter() {
-    static const char* const signature =
-        "virtual std::string CMacDevCapManager::devCapsStringFromPrinter()";
-    writeLog(1, "BEGIN %s", signature);
-    std::string result;
-    try {
-        long status = -1;
-        const std::string response =
-            sendRequestAndReturnResponse(endpointURL(), createJMFQueryDevCap(), &status);
-        if (response.empty()) {
-            throw std::runtime_error("Failed to obtain DevCaps");
-        }
-        auto jmf = factory_->newJmf(response);
-        if (!jmf) {
-            throw std::runtime_error("newJmf(rawDevCaps) returned NULL");
-        }
-        result = devCapsFromJMF(jmf.get());
-        if (result.empty()) {
-            throw std::runtime_error("Failed to parse DevCaps from JMF");
-        }
-    } catch (const devtalk::TqRuntimeException& e) {
-        logTqException(signature, e);
-        result.clear();
-    } catch (const std::exception& e) {
-        writeLog(1, "%s: %s", signature, e.what());
-        result.clear();
-    }
-    writeLog(1, "END %s", signature);
-    return result;
+    static const PrinterQuery query = {
+        "virtual std::string CMacDevCapManager::devCapsStringFromPrinter()",
+        &CDevCapManager::createJMFQueryDevCap,
+        &CDevCapManager::devCapsFromJMF,
+        "Failed to obtain DevCaps",
+        "newJmf(rawDevCaps) returned NULL",
+        "Failed to parse DevCaps from JMF",
+    };
+    return answerFromPrinter(query);
 }
 
 std::string CMacDevCapManager::deviceIDFromPrinter() {
-    static const char* const signature = "std::string CMacDevCapManager::deviceIDFromPrinter()";
-    writeLog(1, "BEGIN %s", signature);
+    static const PrinterQuery query = {
+        "std::string CMacDevCapManager::deviceIDFromPrinter()",
+        &CDevCapManager::createJMFQueryKnownDevices,
+        &CDevCapManager::deviceIDFromJMF,
+        "Failed to obtain device ids",
+        "newJmf(rawDeviceIDs) returned NULL",
+        "Failed to parse the device id from JMF",
+    };
+    return answerFromPrinter(query);
+}
+
+std::string CMacDevCapManager::answerFromPrinter(const PrinterQuery& query) {
+    writeLog(1, "BEGIN %s", query.signature);
     std::string result;
     try {
         long status = -1;
         const std::string response =
-            sendRequestAndReturnResponse(endpointURL(), createJMFQueryKnownDevices(), &status);
+            sendRequestAndReturnResponse(endpointURL(), (this->*query.request)(), &status);
         if (response.empty()) {
-            throw std::runtime_error("Failed to obtain device ids");
+            throw std::runtime_error(query.noResponse);
         }
         auto jmf = factory_->newJmf(response);
         if (!jmf) {
-            throw std::runtime_error("newJmf(rawDeviceIDs) returned NULL");
+            throw std::runtime_error(query.noJmf);
         }
-        result = deviceIDFromJMF(jmf.get());
+        result = (this->*query.parse)(jmf.get());
         if (result.empty()) {
-            throw std::runtime_error("Failed to parse the device id from JMF");
+            throw std::runtime_error(query.nothingParsed);
         }
     } catch (const devtalk::TqRuntimeException& e) {
-        logTqException(signature, e);
+        logTqException(query.signature, e);
         result.clear();
     } catch (const std::exception& e) {
-        writeLog(1, "%s: %s", signature, e.what());
+        writeLog(1, "%s: %s", query.signature, e.what());
         result.clear();
     }
-    writeLog(1, "END %s", signature);
+    writeLog(1, "END %s", query.signature);
     return result;
 }
 

@@ -94,6 +94,21 @@ public:
     long lastStatusCode() const { return lastStatusCode_; }
 
 private:
+    // One query to the printer: the request it posts, how the JMF answer is read, and the log
+    // texts of its steps (the name it logs under; no response, no JMF, nothing read).
+    struct PrinterQuery {
+        const char* signature;
+        std::string (CDevCapManager::*request)() const;
+        std::string (CDevCapManager::*parse)(const devtalk::Jmf*) const;
+        const char* noResponse;
+        const char* noJmf;
+        const char* nothingParsed;
+    };
+
+    // Posts the query's request to the endpoint and reads the JMF response with its parser; ""
+    // when no response came, it is not JMF or the parser finds nothing (each logged).
+    std::string answerFromPrinter(const PrinterQuery& query);
+
     int port_;
     long lastStatusCode_ = -1;
 };
