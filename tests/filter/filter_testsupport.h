@@ -3,6 +3,7 @@
 // environment variables set for one test, and CUPS filter argument vectors.
 #pragma once
 
+#include "model/mediacatalogentries.h"
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "qz/resourcepaths.h"
@@ -127,30 +128,8 @@ inline std::vector<std::string> privateKeywordLines(const std::string& key,
 // One media catalog entry with the 22 keys: the given values, "" for the rest.
 inline platform::PropertyList
 mediaEntry(std::initializer_list<std::pair<const char*, const char*>> values) {
-    static const char* const keys[] = {"media-color",
-                                       "media-color-details",
-                                       "media-feed-edge",
-                                       "media-front-coatings",
-                                       "media-front-coating-detail",
-                                       "media-hole-count",
-                                       "media-id",
-                                       "media-input-tray-name",
-                                       "media-opacity",
-                                       "media-preprinted",
-                                       "media-recycled-percentage",
-                                       "media-set-count",
-                                       "media-tab-extension",
-                                       "media-tab-offset",
-                                       "media-tab-shift",
-                                       "media-tab-width",
-                                       "media-type-details",
-                                       "media-units",
-                                       "media-weight",
-                                       "media-x-dimension",
-                                       "media-y-dimension",
-                                       "media-operator-intervention-for-custom-dimension"};
     platform::PropertyList::Dictionary entry;
-    for (const char* key : keys) {
+    for (const char* key : qz::kMediaCatalogKeys) {
         entry.set(key, "");
     }
     for (const auto& [key, value] : values) {

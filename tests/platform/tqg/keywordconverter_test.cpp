@@ -1,5 +1,6 @@
 // Tests of the ticket key table as the keyword converter, the masker, the media catalog
 // converter and the generated wide constants show it.
+#include "model/mediacatalogentries.h"
 #include "platform/tqg/itemnames.h"
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"
@@ -96,28 +97,7 @@ TEST(TQGValueMasker, DropsDetailsOfSwitchedOffFeaturesOnly) {
 }
 
 TEST(MediaCatalogValueConverter, EveryCatalogKeyHasOneTicketName) {
-    const char* keys[] = {"media-color",
-                          "media-color-details",
-                          "media-feed-edge",
-                          "media-front-coatings",
-                          "media-front-coating-detail",
-                          "media-hole-count",
-                          "media-id",
-                          "media-input-tray-name",
-                          "media-opacity",
-                          "media-preprinted",
-                          "media-recycled-percentage",
-                          "media-set-count",
-                          "media-tab-extension",
-                          "media-tab-offset",
-                          "media-tab-shift",
-                          "media-tab-width",
-                          "media-type-details",
-                          "media-units",
-                          "media-weight",
-                          "media-x-dimension",
-                          "media-y-dimension",
-                          "media-operator-intervention-for-custom-dimension"};
+    const auto& keys = qz::kMediaCatalogKeys;
     std::set<std::wstring> names;
     for (const char* key : keys) {
         const std::wstring name = MediaCatalogValueConverter::convertPPDKeyToTQGKey(key);
