@@ -11,6 +11,7 @@
 #include "model/stringitem.h"
 #include "model/tableitem.h"
 #include "platform/foundation/textnumbers.h"
+#include "platform/foundation/textparts.h"
 
 #include <array>
 #include <utility>
@@ -23,27 +24,6 @@ constexpr std::int32_t kDefaultPriority = 1000;
 
 std::string attributeOrEmpty(const xmlNode* node, const char* name) {
     return xmlAttribute(node, name).value_or(std::string());
-}
-
-// Splits at every occurrence of `op`; the parts in order.
-std::vector<std::string> splitAtEvery(const std::string& text, const std::string& op) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t found = text.find(op); found != std::string::npos; found = text.find(op, start)) {
-        parts.push_back(text.substr(start, found - start));
-        start = found + op.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-std::string trimSpacesAndTabs(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 } // namespace
@@ -285,11 +265,11 @@ ConditionPtr ConditionElement::parseXmlNode(const xmlNode* xmlNode) {
     }
     ConditionPtr condition;
     for (const char* op : {"==", "!="}) {
-        auto parts = splitAtEvery(*expression, op);
+        auto parts = platform::splitAt(*expression, op);
         if (parts.size() == 2) {
-            condition =
-                conditionWithItemName(trimSpacesAndTabs(parts[0]),
-                                      Value::valueWithString(trimSpacesAndTabs(parts[1])), op);
+            condition = conditionWithItemName(
+                platform::trimSpacesAndTabs(parts[0]),
+                Value::valueWithString(platform::trimSpacesAndTabs(parts[1])), op);
         }
     }
     return condition;

@@ -2,24 +2,12 @@
 // of the character-type texts.
 #include "model/stringitem.h"
 
+#include "platform/foundation/textparts.h"
+
 #include <vector>
 
 namespace qz {
 namespace {
-
-std::vector<std::string> splitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        parts.push_back(
-            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) {
-            return parts;
-        }
-        start = at + 1;
-    }
-}
 
 // A code point written in hexadecimal with an optional "0x"; nothing unless all of it reads.
 std::optional<char32_t> hexCodePoint(const std::string& text) {
@@ -123,10 +111,10 @@ StringItem::QV_characterSetWithCharType(const std::string& charType) {
     std::size_t first = spec.find_first_not_of(';');
     std::size_t last = spec.find_last_not_of(';');
     spec = first == std::string::npos ? std::string() : spec.substr(first, last - first + 1);
-    std::vector<std::string> parts = splitAt(spec, ';');
+    std::vector<std::string> parts = platform::splitAt(spec, ";");
     std::optional<platform::CharacterSet> set = QV_characterSetWithType(parts[0]);
     if (set && parts.size() == 2) {
-        for (const std::string& code : splitAt(parts[1], ',')) {
+        for (const std::string& code : platform::splitAt(parts[1], ",")) {
             if (std::optional<char32_t> cp = hexCodePoint(code)) {
                 set->addCharacter(*cp);
             }

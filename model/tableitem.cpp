@@ -2,28 +2,16 @@
 // the row cache that never outlives a change of the value.
 #include "model/tableitem.h"
 
+#include "platform/foundation/textparts.h"
+
 namespace qz {
 namespace {
-
-std::vector<std::string> splitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        parts.push_back(
-            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) {
-            return parts;
-        }
-        start = at + 1;
-    }
-}
 
 std::vector<std::string> columnsFromText(const std::string& text) {
     std::size_t first = text.find_first_not_of(';');
     std::size_t last = text.find_last_not_of(';');
-    return splitAt(
-        first == std::string::npos ? std::string() : text.substr(first, last - first + 1), ':');
+    return platform::splitAt(
+        first == std::string::npos ? std::string() : text.substr(first, last - first + 1), ":");
 }
 
 } // namespace
@@ -213,9 +201,9 @@ TableItem::QV_rowsByDeserializingString(const std::string& text,
         body.pop_back();
     }
     std::vector<std::map<std::string, std::string>> rows;
-    for (const std::string& rowText : splitAt(body, ';')) {
+    for (const std::string& rowText : platform::splitAt(body, ";")) {
         std::map<std::string, std::string> row;
-        std::vector<std::string> cells = splitAt(rowText, ':');
+        std::vector<std::string> cells = platform::splitAt(rowText, ":");
         for (std::size_t i = 0; i < cells.size() && i < columnNames.size(); ++i) {
             row.emplace(columnNames[i], QV_unescapedString(cells[i]));
         }
