@@ -6,6 +6,7 @@
 #include "devquery/devcapmanager.h"
 #include "filter/driverlog.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/textnumbers.h"
 #include "platform/printing/helpregistry.h"
 
 #include <cerrno>
@@ -56,19 +57,6 @@ ipp_status_t sendPrinterRequest(http_t* http, ipp_op_t operation, const char* ur
     return status;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The bundle of a path, or nothing when the path names no folder.
 void addBundle(std::vector<std::shared_ptr<platform::Bundle>>& bundles, const std::string& path) {
     if (path.empty()) {
@@ -113,8 +101,8 @@ std::string pathFromFileURL(const std::string& url) {
             path += rest[i];
             continue;
         }
-        const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(rest[i + 2]) : -1;
+        const int high = i + 2 < rest.size() ? platform::hexDigitValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? platform::hexDigitValue(rest[i + 2]) : -1;
         if (low < 0 || (high == 0 && low == 0)) {
             return "";
         }

@@ -3,6 +3,7 @@
 // the readers that capsquery and the filter use.
 #include "model/specialpagesplist.h"
 
+#include "platform/foundation/textnumbers.h"
 #include "qz/buildconstants.h"
 
 #include <algorithm>
@@ -14,10 +15,6 @@
 namespace qz {
 
 namespace {
-
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 struct KindName {
     SpecialPageKind kind;
@@ -167,7 +164,7 @@ bool isStandardUuidText(std::string_view text) {
             if (c != '-') {
                 return false;
             }
-        } else if (!isHexDigit(c)) {
+        } else if (platform::hexDigitValue(c) < 0) {
             return false;
         }
     }
@@ -179,7 +176,7 @@ bool isSpecialPagesUuid(std::string_view uuid) {
         return false;
     }
     for (char c : uuid) {
-        if (!isHexDigit(c) && c != '-') {
+        if (platform::hexDigitValue(c) < 0 && c != '-') {
             return false;
         }
     }

@@ -2,6 +2,7 @@
 // of the character-type texts.
 #include "model/stringitem.h"
 
+#include "platform/foundation/textnumbers.h"
 #include "platform/foundation/textparts.h"
 
 #include <vector>
@@ -20,10 +21,7 @@ std::optional<char32_t> hexCodePoint(const std::string& text) {
     }
     unsigned long cp = 0;
     for (char c : digits) {
-        int d = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        const int d = platform::hexDigitValue(c);
         if (d < 0) {
             return std::nullopt;
         }

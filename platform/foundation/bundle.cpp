@@ -4,6 +4,7 @@
 
 #include "platform/foundation/characterset.h"
 #include "platform/foundation/locale.h"
+#include "platform/foundation/textnumbers.h"
 
 #include <fstream>
 #include <sstream>
@@ -11,19 +12,6 @@
 
 namespace platform {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool isBareWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -115,7 +103,7 @@ private:
             case 'u': {
                 unsigned cp = 0;
                 for (int i = 0; i < 4; ++i) {
-                    int d = pos_ < text_.size() ? hexDigit(text_[pos_]) : -1;
+                    int d = pos_ < text_.size() ? hexDigitValue(text_[pos_]) : -1;
                     if (d < 0) {
                         return std::nullopt;
                     }

@@ -19,4 +19,7 @@ float floatValue(std::string_view text);
 // Decimal real reading ("12", "-1.5", ".5", "2e3"); +-HUGE_VAL beyond range, 0 without number.
 double doubleValue(std::string_view text);
 
+// The value of one hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int hexDigitValue(char c);
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -61,6 +62,17 @@ TEST(TextNumbers, RealOverflowSaturatesToInfinity) {
     EXPECT_EQ(platform::doubleValue("-1e400"), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(platform::floatValue("1e50"), std::numeric_limits<float>::infinity());
     EXPECT_EQ(platform::doubleValue("1000e-10000"), 0.0);
+}
+
+TEST(TextNumbers, HexDigitValuesOfEveryByte) {
+    const std::string digits = "0123456789abcdef";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const std::size_t lower =
+            digits.find(static_cast<char>(byte >= 'A' && byte <= 'F' ? byte + 32 : byte));
+        const int expected = lower == std::string::npos ? -1 : static_cast<int>(lower);
+        EXPECT_EQ(platform::hexDigitValue(c), expected) << byte;
+    }
 }
 
 } // namespace
