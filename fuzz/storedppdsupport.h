@@ -5,6 +5,7 @@
 
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
+#include "tests/rig/ppdstatuslines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,20 +28,7 @@ inline constexpr const char kSmallPPD[] =
 
 // The PPD lines the scheduler makes of "PPD: K=V" status lines ("*K: V").
 inline std::string ppdLinesOfStatusLines(const std::string& status) {
-    std::istringstream in(status);
-    std::string line;
-    std::string lines;
-    while (std::getline(in, line)) {
-        if (line.rfind("PPD: ", 0) != 0) {
-            continue;
-        }
-        const auto equal = line.find('=');
-        if (equal == std::string::npos) {
-            continue;
-        }
-        lines += "*" + line.substr(5, equal - 5) + ": " + line.substr(equal + 1) + "\n";
-    }
-    return lines;
+    return qz::rig::schedulerPPDLines(status);
 }
 
 // Stores the input under every key: as the property list it reads as (written in XML), else as

@@ -7,6 +7,7 @@
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "qz/resourcepaths.h"
+#include "tests/rig/ppdstatuslines.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,17 +111,9 @@ inline std::vector<std::string> privateKeywordLines(const std::string& key,
     qz::QVPPDUpdater updater(status);
     EXPECT_TRUE(updater.updatePPDWithNameAndValue(key, value));
     std::vector<std::string> lines;
-    std::istringstream in(status.str());
+    std::istringstream in(qz::rig::schedulerPPDLines(status.str()));
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("PPD: ", 0) != 0) {
-            continue;
-        }
-        const std::string rest = line.substr(5);
-        const std::size_t equals = rest.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        lines.push_back("*" + rest.substr(0, equals) + ": " + rest.substr(equals + 1));
+        lines.push_back(line);
     }
     return lines;
 }

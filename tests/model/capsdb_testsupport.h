@@ -5,6 +5,7 @@
 #include "filter/driverlog.h"
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
+#include "tests/rig/ppdstatuslines.h"
 
 #include <cstdlib>
 #include <cups/ppd.h>
@@ -92,19 +93,7 @@ inline std::string dynamicKeyLines(const std::string& key, const platform::Prope
     if (!updater.updatePPDWithNameAndValue(key, value)) {
         return {};
     }
-    std::istringstream in(status.str());
-    std::string lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("PPD: ", 0) != 0) {
-            continue;
-        }
-        const auto equal = line.find('=');
-        if (equal == std::string::npos) {
-            continue;
-        }
-        lines += "*" + line.substr(5, equal - 5) + ": " + line.substr(equal + 1) + "\n";
-    }
-    return lines;
+    return qz::rig::schedulerPPDLines(status.str());
 }
 
 // The head of a small PPD 4.3 file; tests append their options and keywords.

@@ -13,6 +13,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "qz/buildconstants.h"
+#include "tests/rig/ppdstatuslines.h"
 
 #include <cstdlib>
 #include <cups/ppd.h>
@@ -202,15 +203,7 @@ inline std::string applyStoreCommand(const std::string& command, const std::stri
     std::ostringstream status;
     EXPECT_TRUE(
         qz::QVPPDUpdater(status).updatePPDWithNameAndData(key, command.substr(newline + 1)));
-    std::string ppd = readText(basePPD);
-    std::istringstream lines(status.str());
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t equals = line.find('=');
-        if (line.rfind("PPD: ", 0) == 0 && equals != std::string::npos) {
-            ppd += "*" + line.substr(5, equals - 5) + ": " + line.substr(equals + 1) + "\n";
-        }
-    }
-    return folder.write("stored.ppd", ppd);
+    return folder.write("stored.ppd", readText(basePPD) + qz::rig::schedulerPPDLines(status.str()));
 }
 
 } // namespace qzctx

@@ -3,6 +3,8 @@
 // old line removed, "*Keyword: value" appended).
 #pragma once
 
+#include "tests/rig/ppdstatuslines.h"
+
 #include <cstdlib>
 #include <cups/ppd.h>
 #include <filesystem>
@@ -73,16 +75,10 @@ public:
     int applyStatusLines(const std::string& statusText) {
         int applied = 0;
         for (const std::string& line : splitLines(statusText)) {
-            if (line.rfind("PPD: ", 0) != 0) {
-                continue;
+            if (const auto keyword = qz::rig::ppdStatusKeyword(line)) {
+                setKeyword(keyword->first, keyword->second);
+                ++applied;
             }
-            const std::string rest = line.substr(5);
-            const std::size_t equals = rest.find('=');
-            if (equals == std::string::npos) {
-                continue;
-            }
-            setKeyword(rest.substr(0, equals), rest.substr(equals + 1));
-            ++applied;
         }
         save();
         return applied;
