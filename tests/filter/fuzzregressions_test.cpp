@@ -5,6 +5,7 @@
 #include "filter/driverlog.h"
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
+#include "tests/platform/foundation/hostileplists.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,14 +19,6 @@ using qztest::ScopedEnv;
 using qztest::ScratchFolder;
 
 constexpr const char* kUuid = "0f0e0d0c-0b0a-4908-8706-050403020100";
-
-std::string fromHex(std::string_view hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    }
-    return bytes;
-}
 
 struct HostileFile {
     const char* name;
@@ -58,17 +51,12 @@ TEST_P(SpecialPagesFileRegressionTest, NulInsideABinaryListReadsAsNoRecordsAndKe
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SpecialPagesFileRegressionTest,
-    ::testing::Values(
-        // bplist00 {"public": ["a\0b"]} with the string in UTF-16
-        HostileFile{"utf16ValueInPublic",
-                    fromHex("62706c6973743030d10102567075626c6963a10363006100000062080b12140000"
-                            "00000000010100000000000000040000000000000000000000000000001b")},
-        // bplist00 {"a\0": "x"} with the key in UTF-16
-        HostileFile{"utf16Key",
-                    fromHex("62706c6973743030d1010262006100005178080b10000000000000010100000000"
-                            "0000000300000000000000000000000000000012")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SpecialPagesFileRegressionTest,
+                         ::testing::Values(
+                             // bplist00 {"public": ["a\0b"]} with the string in UTF-16
+                             HostileFile{"utf16ValueInPublic", qztest::utf16NulValueInPublicList()},
+                             // bplist00 {"a\0": "x"} with the key in UTF-16
+                             HostileFile{"utf16Key", qztest::utf16NulKeyList()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

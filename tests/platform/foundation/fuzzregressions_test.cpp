@@ -1,6 +1,7 @@
 // Regression tests of inputs the fuzz targets found: property lists from outside (a special-pages
 // file, a stored PPD value) that once aborted the reading program instead of being refused.
 #include "platform/foundation/plist.h"
+#include "tests/platform/foundation/hostileplists.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -9,13 +10,7 @@
 
 namespace {
 
-std::string fromHex(std::string_view hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    }
-    return bytes;
-}
+using qztest::fromHex;
 
 struct HostileList {
     const char* name;
@@ -51,9 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     fromHex("62706c6973743030a10163006100000062080a0000000000000101000000000000"
                             "000200000000000000000000000000000011")},
         // bplist00 {"a\0": "x"} (UTF-16 key)
-        HostileList{"binaryUtf16DictionaryKey",
-                    fromHex("62706c6973743030d1010262006100005178080b10000000000000010100000000"
-                            "0000000300000000000000000000000000000012")},
+        HostileList{"binaryUtf16DictionaryKey", qztest::utf16NulKeyList()},
         // bplist00 {"a\0b": "x"} (ASCII key)
         HostileList{"binaryAsciiDictionaryKey",
                     fromHex("62706c6973743030d10102536100625178080b0f000000000000010100000000000000"
