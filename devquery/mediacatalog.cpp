@@ -182,13 +182,20 @@ platform::PropertyList::Array mediaCatalog(const devtalk::CapAttribute& jobMedia
         }
         Dictionary entry = mediaCatalogEntry(handle.media);
         tqapi::destroy(handle.media);
-        if (isValidMedia(entry)) {
+        // An entry the readers would refuse (a value over their length limit) is not stored:
+        // it would only vanish again on every read.
+        if (isValidMedia(entry) && MediaCatalogEntry::fromPropertyList(entry)) {
             entries.push_back(std::move(entry));
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Dictionary& a, const Dictionary& b) {
         return entryValue(a, "media-id") < entryValue(b, "media-id");
     });
+    if (entries.size() > kMaxMediaCatalogEntries) {
+        writeLog(1, "%s: %zu media, only the first %zu are stored", "updateMedia", entries.size(),
+                 kMaxMediaCatalogEntries);
+        entries.resize(kMaxMediaCatalogEntries);
+    }
     platform::PropertyList::Array catalog;
     catalog.reserve(entries.size());
     for (Dictionary& entry : entries) {

@@ -181,6 +181,15 @@ TEST(MediaCatalogBuildTest, ValidityAndOrder) {
     EXPECT_EQ(qz::validInputTrays().size(), 9u);
 }
 
+TEST(MediaCatalogBuildTest, EntriesTheReadersWouldRefuseAreNotStored) {
+    const std::string longest(qz::kMaxMediaValueLength, 'c');
+    const auto catalog =
+        catalogOf({{{"media-id", "S", {"fits"}}, {"media-color", "S", {longest}}},
+                   {{"media-id", "S", {"toolong"}}, {"media-color", "S", {longest + "c"}}}});
+    ASSERT_EQ(catalog.size(), 1u);
+    EXPECT_EQ(value(*catalog.front().dictionary(), "media-id"), "fits");
+}
+
 // A PPD text with the stored catalog, as the scheduler leaves it after the status lines.
 std::string ppdWithCatalog(const PropertyList& catalog) {
     std::ostringstream status;
