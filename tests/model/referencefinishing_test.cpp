@@ -62,5 +62,19 @@ TEST(ReferenceFinishing, StaplingFollowsTheInstalledStaplingFinisher) {
     }
 }
 
+TEST(ReferenceFinishing, DuplexIsOfferedOnPlainPaperButNotOnTransparencies) {
+    ppd_file_t* ppd = ppdOpenFile(ReferencePpdPath);
+    ASSERT_NE(ppd, nullptr);
+    for (const char* model : {ReferenceModelId, SecondModelId}) {
+        auto db = CapsDB::capsDBWithDirectory(ReferencePsdDir, ppd, model);
+        ASSERT_TRUE(db);
+        db->setValue(Value::valueWithString("longedgeleftortop"), "duplex", true);
+        EXPECT_EQ(db->item("duplex")->value()->stringValue(), "longedgeleftortop") << model;
+        db->setValue(Value::valueWithString("transparency"), "standardpages_mediatype", true);
+        EXPECT_EQ(db->item("duplex")->value()->stringValue(), "off") << model;
+    }
+    ppdClose(ppd);
+}
+
 } // namespace
 } // namespace qz
