@@ -11,6 +11,7 @@
 #include "tests/rig/childprocess.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/rigsupport.h"
+#include "tests/rig/schemacheck.h"
 #include "tests/rig/testprinter.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -27,7 +28,6 @@
 #include <iostream>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlschemas.h>
 #include <pthread.h>
 #include <set>
 #include <sstream>
@@ -118,39 +118,6 @@ rig::ProcessResult runQueueProbe(const std::string& program, const std::string& 
     result.out = rig::readFileOrEmpty(work.file("queueprobe.out"));
     result.err = rig::readFileOrEmpty(work.file("queueprobe.err"));
     return result;
-}
-
-// Schema complaints of an XML text ("" when it validates).
-std::string schemaErrors(const std::string& schemaPath, const std::string& text) {
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(schemaPath.c_str());
-    xmlSchemaPtr schema = xmlSchemaParse(parser);
-    xmlSchemaFreeParserCtxt(parser);
-    if (schema == nullptr) {
-        return "the schema did not load";
-    }
-    std::string errors;
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET);
-    if (doc == nullptr) {
-        errors = "not well-formed";
-    } else {
-        xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema);
-        xmlSchemaSetValidStructuredErrors(
-            validator,
-            [](void* out, xmlErrorPtr error) {
-                if (error != nullptr && error->message != nullptr) {
-                    *static_cast<std::string*>(out) += error->message;
-                }
-            },
-            &errors);
-        if (xmlSchemaValidateDoc(validator, doc) != 0 && errors.empty()) {
-            errors = "invalid";
-        }
-        xmlSchemaFreeValidCtxt(validator);
-        xmlFreeDoc(doc);
-    }
-    xmlSchemaFree(schema);
-    return errors;
 }
 
 std::string attributes(xmlNode* node) {
@@ -545,7 +512,7 @@ int runDemo(const std::string& outDir, const std::string& jobenvelope, const std
         summary << "MIME part " << i + 1 << " (" << names[i] << "): " << firstLine << ", "
                 << body.size() << " bytes";
         if (i < 2) {
-            const std::string errors = schemaErrors(schema, body);
+            const std::string errors = qz::rig::schemaErrors(schema, body);
             summary << (errors.empty() ? ", valid against the JDF schema"
                                        : ", NOT valid: " + errors);
             if (!errors.empty()) {
