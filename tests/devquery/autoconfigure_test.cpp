@@ -6,6 +6,7 @@
 #include "platform/devtalk/jmf.h"
 #include "tests/devquery/fakewalker.h"
 #include "tests/devquery/statuslines.h"
+#include "tests/rig/testprintercap.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -21,16 +22,7 @@ using qztest::storedValue;
 namespace {
 
 const std::string kFixtures = QZ_FIXTURES_DIR;
-
-// The capability text of the test printer, as the device query takes it from the JMF answer.
-std::string testPrinterCapText() {
-    devtalk::JmfFactory factory("127.0.0.1");
-    auto jmf = factory.newJmf(qztest::fileText(kFixtures + "/devcaps/testprinter-devcap.xml"));
-    auto* message =
-        dynamic_cast<devtalk::JmfMessage*>(jmf->getAttribute(devtalk::Jmf::MESSAGES)->next());
-    auto info = message->getAttribute(devtalk::JmfResponseDevQueryMsg::DEV_INFOS)->next();
-    return info->getAttribute(devtalk::JmfDevInfo::DEVICE_CAP)->next()->toStr();
-}
+using qz::rig::testPrinterCapText;
 
 // A DeviceCap text holding the given capability elements (prefix "c").
 std::string capText(const std::string& inner) {

@@ -4,6 +4,8 @@
 #include "platform/devtalk/devicecap.h"
 #include "platform/devtalk/jmf.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/rig/fixturetext.h"
+#include "tests/rig/testprintercap.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,20 +16,8 @@ using namespace devtalk;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QZ_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string testPrinterCapText() {
-    JmfFactory factory("127.0.0.1");
-    auto jmf = factory.newJmf(fixture("devcaps/testprinter-devcap.xml"));
-    auto* message = dynamic_cast<JmfMessage*>(jmf->getAttribute(Jmf::MESSAGES)->next());
-    auto info = message->getAttribute(JmfResponseDevQueryMsg::DEV_INFOS)->next();
-    return info->getAttribute(JmfDevInfo::DEVICE_CAP)->next()->toStr();
-}
+using qz::rig::fixtureText;
+using qz::rig::testPrinterCapText;
 
 std::vector<std::string> names(const CapAttribute* capability) {
     std::vector<std::string> out;
@@ -43,7 +33,7 @@ std::string wrapped(const std::string& inner) {
 }
 
 TEST(DeviceCapFixtureTest, TestPrinterAnswerValidatesAgainstTheSchema) {
-    EXPECT_EQ(qztest::schemaErrors(fixture("devcaps/testprinter-devcap.xml")), "");
+    EXPECT_EQ(qztest::schemaErrors(fixtureText("devcaps/testprinter-devcap.xml")), "");
 }
 
 TEST(DeviceCapFixtureTest, CapabilitiesOfTheTestPrinter) {

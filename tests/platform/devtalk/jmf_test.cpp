@@ -3,6 +3,7 @@
 #include "platform/devtalk/devicecap.h"
 #include "platform/devtalk/jmf.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/rig/fixturetext.h"
 
 #include <atomic>
 #include <fstream>
@@ -15,12 +16,7 @@ using namespace devtalk;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QZ_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::rig::fixtureText;
 
 std::string jmfText(JmfFactory& factory, std::unique_ptr<JmfMessage> message) {
     return factory.newJmf(std::move(message))->toStr();
@@ -153,7 +149,7 @@ TEST(JmfBuildTest, BadArgumentsRaiseInvalidArgument) {
 }
 
 TEST(JmfParseTest, TestPrinterAnswerGivesItsDeviceCapabilityAndId) {
-    const std::string answer = fixture("devcaps/testprinter-devcap.xml");
+    const std::string answer = fixtureText("devcaps/testprinter-devcap.xml");
     JmfFactory factory("127.0.0.1");
     auto jmf = factory.newJmf(answer);
     ASSERT_NE(jmf, nullptr);
@@ -250,7 +246,7 @@ TEST(JmfParseTest, TwoResponsesGiveBothCapabilityTextsThatParseTogether) {
 
 TEST(JmfParseTest, ValuesOutliveTheirIteratorAndComeBackAsTheSameObjects) {
     JmfFactory factory("127.0.0.1");
-    auto jmf = factory.newJmf(fixture("devcaps/testprinter-devcap.xml"));
+    auto jmf = factory.newJmf(fixtureText("devcaps/testprinter-devcap.xml"));
     ASSERT_NE(jmf, nullptr);
     JmfObject* first = jmf->getAttribute(Jmf::MESSAGES)->next();
     JmfObject* again = jmf->getAttribute(Jmf::MESSAGES)->next();
@@ -278,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, JmfHostileTest,
     ::testing::Values(
         BadText{"empty", ""}, BadText{"blank", "  \n"}, BadText{"notXml", "HTTP/1.1 404"},
-        BadText{"truncated", fixture("devcaps/testprinter-devcap.xml").substr(0, 700)},
+        BadText{"truncated", fixtureText("devcaps/testprinter-devcap.xml").substr(0, 700)},
         BadText{"otherRoot", std::string("<JDF xmlns='") + kJdfNamespace + "'/>"},
         BadText{"noNamespace", "<JMF SenderID='x'/>"},
         BadText{"nulByte", kJmfOpen + std::string("\0", 1) + "</JMF>"},
