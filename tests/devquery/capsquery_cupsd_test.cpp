@@ -11,9 +11,11 @@
 #include "qz/buildconstants.h"
 #include "qz/resourcepaths.h"
 #include "tests/devquery/statuslines.h"
+#include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
+#include "tests/rig/testprintercap.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -34,32 +36,10 @@ using platform::PropertyList;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 namespace rig = qz::rig;
+using rig::keywordLineSet;
+using rig::testPrinterCapText;
 
 const std::string kPrefix = qz::VendorCommandPrefix;
-
-// The capability text of the test printer, as the device query takes it from its JMF answer.
-std::string testPrinterCapText() {
-    devtalk::JmfFactory factory("127.0.0.1");
-    auto jmf = factory.newJmf(
-        qztest::fileText(std::string(QZ_FIXTURES_DIR) + "/devcaps/testprinter-devcap.xml"));
-    auto* message =
-        dynamic_cast<devtalk::JmfMessage*>(jmf->getAttribute(devtalk::Jmf::MESSAGES)->next());
-    auto info = message->getAttribute(devtalk::JmfResponseDevQueryMsg::DEV_INFOS)->next();
-    return info->getAttribute(devtalk::JmfDevInfo::DEVICE_CAP)->next()->toStr();
-}
-
-// The keyword lines ("*Key: value") of a PPD text.
-std::set<std::string> keywordLines(const std::string& ppd) {
-    std::set<std::string> lines;
-    std::istringstream in(ppd);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("*", 0) == 0 && line.rfind("*%", 0) != 0) {
-            lines.insert(line);
-        }
-    }
-    return lines;
-}
 
 // An open PPD of a text, closed at the end of the scope.
 class OpenPpd {
@@ -119,10 +99,8 @@ protected:
 
     // Sends a command file as a command job; answers its job id (0 when refused).
     int sendCommand(const std::string& text, const std::string& title = "command") {
-        const std::string path = work_.file("command-" + std::to_string(++files_));
-        qztest::writeText(path, text);
-        return cupsd_->submitFile(kQueue, path,
-                                  {{"document-format", "application/vnd.cups-command"}}, title);
+        return rig::submitCommandText(
+            *cupsd_, kQueue, work_.file("command-" + std::to_string(++files_)), text, title);
     }
     ipp_jstate_t waitJob(int id) { return cupsd_->waitJob(id, 40s); }
     std::string queuePpd() const { return cupsd_->queuePpd(kQueue); }
@@ -262,8 +240,8 @@ TEST_F(CapsqueryCupsd, AutoConfigureWritesSnmpDataAndCapabilities) {
 
     // What the run changed in the PPD, for the record of this test.
     std::ostringstream changed;
-    const auto old = keywordLines(original);
-    for (const std::string& line : keywordLines(updated)) {
+    const auto old = keywordLineSet(original);
+    for (const std::string& line : keywordLineSet(updated)) {
         if (!old.count(line)) {
             changed << line.substr(0, line.find(':')) << "\n";
         }

@@ -9,10 +9,12 @@
 #include "qz/buildconstants.h"
 #include "qz/resourcepaths.h"
 #include "tests/reliability/faultsupport.h"
+#include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/snmpagent.h"
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
+#include "tests/rig/testprintercap.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -26,29 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace rig = qz::rig;
-
-// The capability text of the test printer, as the device query takes it from its JMF answer.
-std::string testPrinterCapText() {
-    devtalk::JmfFactory factory("127.0.0.1");
-    auto jmf = factory.newJmf(rig::readFile(rig::defaultJmfResponsePath()));
-    auto* message =
-        dynamic_cast<devtalk::JmfMessage*>(jmf->getAttribute(devtalk::Jmf::MESSAGES)->next());
-    auto info = message->getAttribute(devtalk::JmfResponseDevQueryMsg::DEV_INFOS)->next();
-    return info->getAttribute(devtalk::JmfDevInfo::DEVICE_CAP)->next()->toStr();
-}
-
-// The keyword lines of a PPD text in order ("*%" comments left out).
-std::vector<std::string> keywordLines(const std::string& ppd) {
-    std::vector<std::string> lines;
-    std::istringstream in(ppd);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("*", 0) == 0 && line.rfind("*%", 0) != 0) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
+using rig::keywordLines;
+using rig::testPrinterCapText;
 
 class CapsqueryFault : public ::testing::Test {
 protected:
@@ -72,10 +53,8 @@ protected:
     }
 
     int sendCommand(const std::string& text, const std::string& title) {
-        const std::string path = work_.file("command-" + std::to_string(++files_));
-        rig::writeFile(path, text);
-        return cupsd_->submitFile(kQueue, path,
-                                  {{"document-format", "application/vnd.cups-command"}}, title);
+        return rig::submitCommandText(
+            *cupsd_, kQueue, work_.file("command-" + std::to_string(++files_)), text, title);
     }
     // How the scheduler logged capsquery's end for the job; waits until the line is there.
     std::string capsqueryEnding(int job) {

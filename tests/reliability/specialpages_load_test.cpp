@@ -10,6 +10,7 @@
 #include "qz/buildconstants.h"
 #include "qz/resourcepaths.h"
 #include "tests/reliability/faultsupport.h"
+#include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/testprinter.h"
 
@@ -95,10 +96,8 @@ protected:
     }
 
     int sendCommand(const std::string& text, const std::string& title) {
-        const std::string path = work_.file("command-" + std::to_string(++files_));
-        rig::writeFile(path, text);
-        return cupsd_->submitFile(kQueue, path,
-                                  {{"document-format", "application/vnd.cups-command"}}, title);
+        return rig::submitCommandText(
+            *cupsd_, kQueue, work_.file("command-" + std::to_string(++files_)), text, title);
     }
 
     static constexpr const char* kQueue = "qpc7100";

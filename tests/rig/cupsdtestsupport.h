@@ -1,0 +1,44 @@
+// Helpers of the tests that run the driver's filters under the rig's private cupsd: sending a
+// command file as a command job, and the keyword lines of a queue's PPD text for comparing a
+// PPD before and after a job.
+#pragma once
+
+#include "tests/rig/privatecupsd.h"
+#include "tests/rig/rigsupport.h"
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qz::rig {
+
+// Writes text to path and sends it to queue as a command job under the title; answers the job
+// id (0 when the scheduler refused it). Throws RigError when the file cannot be written.
+inline int submitCommandText(PrivateCupsd& cupsd, const std::string& queue, const std::string& path,
+                             const std::string& text, const std::string& title) {
+    writeFile(path, text);
+    return cupsd.submitFile(queue, path, {{"document-format", "application/vnd.cups-command"}},
+                            title);
+}
+
+// The keyword lines ("*Key: value") of a PPD text in order, "*%" comments left out.
+inline std::vector<std::string> keywordLines(const std::string& ppd) {
+    std::vector<std::string> lines;
+    std::istringstream in(ppd);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("*", 0) == 0 && line.rfind("*%", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The same keyword lines as a set, for asking which lines one PPD has and another lacks.
+inline std::set<std::string> keywordLineSet(const std::string& ppd) {
+    const std::vector<std::string> lines = keywordLines(ppd);
+    return {lines.begin(), lines.end()};
+}
+
+} // namespace qz::rig
