@@ -80,12 +80,9 @@ protected:
         options.snmp.installedOptions = {"StaplerFinisher", "PunchUnitEU", "NoSuchUnit"};
         options.snmp.genericFunctionTypes = {{1, "1"}, {3, "2"}, {9, "1"}};
         printer_ = std::make_unique<rig::TestPrinter>(options);
-        cupsd_ = std::make_unique<rig::PrivateCupsd>(rig::PrivateCupsdOptions{printer_->address()});
-        cupsd_->installFilter(QZ_CAPSQUERY_PATH, "capsquery");
-        cupsd_->start();
-        rig::writeTestPpd(
-            qz::ReferencePpdPath, work_.file("queue.ppd"),
-            {{}, std::vector<std::string>{"application/vnd.cups-command 0 capsquery"}});
+        cupsd_ = rig::startCapsqueryCupsd(printer_->address(), QZ_CAPSQUERY_PATH);
+        rig::writeTestPpd(qz::ReferencePpdPath, work_.file("queue.ppd"),
+                          rig::capsqueryCommandPpd());
         cupsd_->addQueue(kQueue, printer_->deviceUri(), work_.file("queue.ppd"));
         setenv("CUPS_SERVER", cupsd_->server().c_str(), 1);
         cupsSetServer(cupsd_->server().c_str());

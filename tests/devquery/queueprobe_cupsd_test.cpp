@@ -7,6 +7,7 @@
 #include "model/ppd.h"
 #include "qz/resourcepaths.h"
 #include "tests/rig/childprocess.h"
+#include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
@@ -89,25 +90,21 @@ private:
 class QueueProbeCupsd : public ::testing::Test {
 protected:
     void startScheduler(const std::string& address) {
-        cupsd_ = std::make_unique<rig::PrivateCupsd>(rig::PrivateCupsdOptions{address});
-        cupsd_->installFilter(QZ_CAPSQUERY_PATH, "capsquery");
-        cupsd_->start();
+        cupsd_ = rig::startCapsqueryCupsd(address, QZ_CAPSQUERY_PATH);
         helpBundle_ = work_.file("Help.bundle");
         fs::create_directories(helpBundle_ + "/Contents/Resources/Help");
         std::ofstream(helpBundle_ + "/Contents/Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>CFBundleHelpBookName</key><string>Queue Help</string>"
                "<key>CFBundleHelpBookFolder</key><string>Help</string></dict></plist>\n";
-        rig::writeTestPpd(qz::ReferencePpdPath, ppdPath(),
-                          {{{"APHelpBook", rig::ppdQuoted("file://" + helpBundle_)}},
-                           std::vector<std::string>{"application/vnd.cups-command 0 capsquery"}});
+        rig::writeTestPpd(
+            qz::ReferencePpdPath, ppdPath(),
+            rig::capsqueryCommandPpd({{"APHelpBook", rig::ppdQuoted("file://" + helpBundle_)}}));
     }
     void TearDown() override {
         process_.reset();
         if (cupsd_) {
-            for (const auto& name : cupsd_->queueNames()) {
-                cupsd_->deleteQueue(name);
-            }
+            rig::deleteAllQueues(*cupsd_);
         }
         cupsd_.reset();
         printer_.reset();

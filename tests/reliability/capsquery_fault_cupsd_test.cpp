@@ -38,12 +38,9 @@ protected:
         options.withSnmp = false;
         printer_ = std::make_unique<rig::TestPrinter>(options);
         snmp_ = std::make_unique<qzfault::SilentSnmpPort>(printer_->address());
-        cupsd_ = std::make_unique<rig::PrivateCupsd>(rig::PrivateCupsdOptions{printer_->address()});
-        cupsd_->installFilter(QZ_CAPSQUERY_PATH, "capsquery");
-        cupsd_->start();
-        rig::writeTestPpd(
-            qz::ReferencePpdPath, work_.file("queue.ppd"),
-            {{}, std::vector<std::string>{"application/vnd.cups-command 0 capsquery"}});
+        cupsd_ = rig::startCapsqueryCupsd(printer_->address(), QZ_CAPSQUERY_PATH);
+        rig::writeTestPpd(qz::ReferencePpdPath, work_.file("queue.ppd"),
+                          rig::capsqueryCommandPpd());
         cupsd_->addQueue(kQueue, printer_->deviceUri(), work_.file("queue.ppd"));
     }
     void TearDown() override {

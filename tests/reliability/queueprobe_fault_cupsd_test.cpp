@@ -5,6 +5,7 @@
 #include "qz/resourcepaths.h"
 #include "tests/reliability/faultsupport.h"
 #include "tests/rig/childprocess.h"
+#include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/snmpagent.h"
 #include "tests/rig/testppd.h"
@@ -35,20 +36,14 @@ protected:
     // A printer (JMF as asked, SNMP as asked) and a scheduler on its address running capsquery.
     void startWith(rig::TestPrinterOptions options) {
         printer_ = std::make_unique<rig::TestPrinter>(options);
-        cupsd_ = std::make_unique<rig::PrivateCupsd>(rig::PrivateCupsdOptions{printer_->address()});
-        cupsd_->installFilter(QZ_CAPSQUERY_PATH, "capsquery");
-        cupsd_->start();
-        rig::writeTestPpd(
-            qz::ReferencePpdPath, work_.file("ref.ppd"),
-            {{}, std::vector<std::string>{"application/vnd.cups-command 0 capsquery"}});
+        cupsd_ = rig::startCapsqueryCupsd(printer_->address(), QZ_CAPSQUERY_PATH);
+        rig::writeTestPpd(qz::ReferencePpdPath, work_.file("ref.ppd"), rig::capsqueryCommandPpd());
         rig::makeFolder(work_.file("tmp"), 0700);
     }
     void TearDown() override {
         process_.reset();
         if (cupsd_) {
-            for (const auto& name : cupsd_->queueNames()) {
-                cupsd_->deleteQueue(name);
-            }
+            rig::deleteAllQueues(*cupsd_);
         }
         cupsd_.reset();
         printer_.reset();

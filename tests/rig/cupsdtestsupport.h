@@ -1,17 +1,43 @@
-// Helpers of the tests that run the driver's filters under the rig's private cupsd: sending a
-// command file as a command job, and the keyword lines of a queue's PPD text for comparing a
-// PPD before and after a job.
+// Helpers of the tests that run the driver's filters under the rig's private cupsd: a scheduler
+// that runs capsquery for command jobs and the queue PPD that sends them there, sending a command
+// file as a command job, clearing the queues, and the keyword lines of a queue's PPD text for
+// comparing a PPD before and after a job.
 #pragma once
 
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/rigsupport.h"
+#include "tests/rig/testppd.h"
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace qz::rig {
+
+// A private cupsd on address with the capsquery program at capsqueryPath installed as the
+// filter "capsquery", started; throws RigError when it does not start.
+inline std::unique_ptr<PrivateCupsd> startCapsqueryCupsd(const std::string& address,
+                                                         const std::string& capsqueryPath) {
+    auto cupsd = std::make_unique<PrivateCupsd>(PrivateCupsdOptions{address});
+    cupsd->installFilter(capsqueryPath, "capsquery");
+    cupsd->start();
+    return cupsd;
+}
+
+// The changes of a test queue PPD whose only filter is capsquery for command jobs, with the
+// given keyword edits.
+inline TestPpdSpec capsqueryCommandPpd(std::vector<PpdEdit> edits = {}) {
+    return {std::move(edits), std::vector<std::string>{"application/vnd.cups-command 0 capsquery"}};
+}
+
+// Deletes every queue the scheduler holds (what a test leaves behind); failures are ignored.
+inline void deleteAllQueues(PrivateCupsd& cupsd) {
+    for (const auto& name : cupsd.queueNames()) {
+        cupsd.deleteQueue(name);
+    }
+}
 
 // Writes text to path and sends it to queue as a command job under the title; answers the job
 // id (0 when the scheduler refused it). Throws RigError when the file cannot be written.
