@@ -4,6 +4,7 @@
 #include "devquery/devcapmanager.h"
 #include "filter/driverlog.h"
 #include "platform/devtalk/xmlsupport.h"
+#include "tests/rig/filetext.h"
 #include "tests/rig/jmfhttpserver.h"
 #include "tests/rig/loopbackaddress.h"
 
@@ -24,13 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::rig::fileText;
 
 // Turns the driver log on (level FULL) in a folder of its own for the whole test program, so
 // that tests can read what the query logged.
@@ -62,8 +57,8 @@ private:
 // The log lines written since the mark.
 class LogWatch {
 public:
-    LogWatch() : start_(readFile(DriverLogEnvironment::logPath()).size()) {}
-    std::string text() const { return readFile(DriverLogEnvironment::logPath()).substr(start_); }
+    LogWatch() : start_(fileText(DriverLogEnvironment::logPath()).size()) {}
+    std::string text() const { return fileText(DriverLogEnvironment::logPath()).substr(start_); }
 
 private:
     std::size_t start_;
@@ -462,7 +457,7 @@ public:
             return;
         }
         port_ = ntohs(sa.sin6_port);
-        response_ = readFile(qz::rig::defaultJmfResponsePath());
+        response_ = fileText(qz::rig::defaultJmfResponsePath());
         thread_ = std::thread([this] { serve(); });
     }
     ~IPv6JmfServer() {

@@ -8,6 +8,7 @@
 #include "qz/resourcepaths.h"
 #include "tests/rig/childprocess.h"
 #include "tests/rig/cupsdtestsupport.h"
+#include "tests/rig/filetext.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
@@ -37,17 +38,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace rig = qz::rig;
+using rig::fileText;
 
 // Longest a run may take: the tool's own wait limit (30 s) plus the device query's time-out
 // and the scheduler's work.
 constexpr auto kRunLimit = 75s;
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The media ids of the simulated printer's catalog, in its order.
 std::vector<std::string> testPrinterMediaIds() {

@@ -4,6 +4,7 @@
 
 #include "model/dynamicppdreader.h"
 #include "platform/foundation/plist.h"
+#include "tests/rig/filetext.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -112,13 +113,7 @@ inline std::string appliedPpd(const std::string& ppd, const std::string& status)
     return out.str();
 }
 
-// The whole content of a file ("" when it cannot be read).
-inline std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::rig::fileText;
 
 // Writes a file (replacing it).
 inline void writeText(const std::string& path, const std::string& text) {

@@ -7,6 +7,7 @@
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "qz/resourcepaths.h"
+#include "tests/rig/filetext.h"
 #include "tests/rig/ppdstatuslines.h"
 
 #include <cstdlib>
@@ -20,12 +21,7 @@
 
 namespace qztest {
 
-inline std::string readFileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::rig::fileText;
 
 inline void writeFileText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -87,7 +83,7 @@ private:
 // extra lines added before the final comment.
 inline std::string referencePPDText(const std::vector<std::string>& extraLines = {},
                                     const std::vector<std::string>& dropPrefixes = {}) {
-    std::istringstream in(readFileText(qz::ReferencePpdPath));
+    std::istringstream in(fileText(qz::ReferencePpdPath));
     std::string out;
     for (std::string line; std::getline(in, line);) {
         bool drop = false;

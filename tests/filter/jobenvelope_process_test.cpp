@@ -214,10 +214,11 @@ TEST_F(JobEnvelopeProcess, PstopsGetsTheJobsArgumentsAndOnlyThePsOptions) {
         l.stdinPath = samplePs();
         const FilterRun r = run(l);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(qztest::slurp(scratch.file("pstops-args")), c.expected);
+        EXPECT_EQ(qztest::fileText(scratch.file("pstops-args")), c.expected);
         const qztest::Envelope envelope = qztest::splitEnvelope(r.out);
         ASSERT_EQ(envelope.parts.size(), 3U);
-        EXPECT_EQ(envelope.parts[2].body, kPjlStart + qztest::slurp(samplePs()) + "\n" + kPjlEnd);
+        EXPECT_EQ(envelope.parts[2].body,
+                  kPjlStart + qztest::fileText(samplePs()) + "\n" + kPjlEnd);
     }
 }
 
@@ -336,7 +337,7 @@ TEST_F(JobEnvelopeProcess, SigtermBeforeTheOutputStopsTheRunWithNoOutput) {
     l.whileRunning = [&](pid_t pid, const std::string&) {
         ASSERT_TRUE(qztest::waitUntil([&] { return qztest::catchesSignal(pid, SIGTERM); }, 10s));
         kill(pid, SIGTERM);
-        const std::string ppd = qztest::slurp(qz::ReferencePpdPath);
+        const std::string ppd = qztest::fileText(qz::ReferencePpdPath);
         qztest::waitUntil([] { return false; }, 100ms);
         ASSERT_EQ(write(holder, ppd.data(), ppd.size()), static_cast<ssize_t>(ppd.size()));
         close(holder);
@@ -360,7 +361,7 @@ TEST_F(JobEnvelopeProcess, SigtermDuringTheOutputDoesNotStopTheRun) {
     FilterLaunch l = launch({"qpc7100", "6", "erin", "t", "1", ""});
     l.whileRunning = [&](pid_t pid, const std::string& outPath) {
         ASSERT_TRUE(qztest::waitUntil(
-            [&] { return qztest::slurp(outPath).find("first\n") != std::string::npos; }, 20s));
+            [&] { return qztest::fileText(outPath).find("first\n") != std::string::npos; }, 20s));
         kill(pid, SIGTERM);
         qztest::waitUntil([] { return false; }, 100ms);
         qztest::spit(marker, "");

@@ -3,6 +3,8 @@
 // envelope it writes into its parts.
 #pragma once
 
+#include "tests/rig/filetext.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,13 +28,7 @@ extern char** environ;
 
 namespace qztest {
 
-// The whole content of a file ("" when missing).
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using qz::rig::fileText;
 
 // Writes a file with the given mode; throws on failure.
 inline void spit(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
@@ -184,8 +180,8 @@ inline FilterRun runFilter(const FilterLaunch& launch, const ScratchFolder& scra
     } else if (WIFSIGNALED(status)) {
         run.termSignal = WTERMSIG(status);
     }
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
+    run.out = fileText(outPath);
+    run.err = fileText(errPath);
     return run;
 }
 

@@ -6,6 +6,7 @@
 #include "filter/jobformatconverter.h"
 #include "qz/resourcepaths.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/rig/filetext.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 
 namespace {
 
+using qz::rig::fileText;
 using ::testing::HasSubstr;
 
 TEST(OsVersion, FirstThreeNumbersOfTheReleaseOrUnknown) {
@@ -214,13 +216,6 @@ int runSampleJob(const std::string& outPath, const std::string& folder) {
     const std::string sample = std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps";
     const char* argv[] = {"qpc7100", "1", "u", "t", "1", "", sample.c_str()};
     return qz::filterMain(7, argv);
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // The JDF step's outcomes that the real generator and ticket data never show for the reference

@@ -233,7 +233,7 @@ TEST_F(JobInfoTest, FullLogDumpsOptionsButNeverASecret) {
                                        "com.quorvane.printer.setting.mailpassword=s3cr3t"));
     ASSERT_NE(info, nullptr);
     ASSERT_NE(info->getCupsOption(std::string("loginpassword")), nullptr);
-    const std::string log = qztest::readFileText(caches_.file("QuorvaneDrv.log"));
+    const std::string log = qztest::fileText(caches_.file("QuorvaneDrv.log"));
     EXPECT_NE(log.find("  cupsOptions:  (duplex, off)"), std::string::npos) << log;
     EXPECT_NE(log.find("\tgetCupsOption:\t(loginpassword, "), std::string::npos) << log;
     EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;

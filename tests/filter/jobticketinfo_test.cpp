@@ -276,7 +276,7 @@ TEST_F(JobTicketInfoTest, SecretsStayOutOfTheFullLog) {
     qz::loadLogLevel();
     auto info = ticket("loginpassword=hunter2 userauthentication=on");
     ASSERT_NE(info, nullptr);
-    const std::string log = qztest::readFileText(caches_.file("QuorvaneDrv.log"));
+    const std::string log = qztest::fileText(caches_.file("QuorvaneDrv.log"));
     EXPECT_NE(log.find("  JTI_Map: (TQG_Key, TQG_Value) ---->"), std::string::npos);
     EXPECT_EQ(log.find("hunter2"), std::string::npos);
     qz::resetLogLevelForTesting();

@@ -62,10 +62,8 @@ TEST_F(SpecialPagesInfoReaderTest, UuidsThatAreNoUuidNeverBecomeAPath) {
                           *qz::specialPagesPropertyListText({qz::specialPageRecordDictionary(
                               qz::SpecialPageKind::BackCover, {})}));
     std::filesystem::create_directory(tmp_ / "sub");
-    qztest::writeFileText(path("sub/abc.plist"),
-                          qztest::readFileText(folder_.file("outside.plist")));
-    qztest::writeFileText(path("abc.def.plist"),
-                          qztest::readFileText(folder_.file("outside.plist")));
+    qztest::writeFileText(path("sub/abc.plist"), qztest::fileText(folder_.file("outside.plist")));
+    qztest::writeFileText(path("abc.def.plist"), qztest::fileText(folder_.file("outside.plist")));
     for (const char* uuid : {"../outside", "sub/abc", "/abc", "abc.def", "..", "", "abc\n",
                              "0a1b2c3d-4e5f-4071-8293-a4b5c6d7e8f9/../../outside"}) {
         EXPECT_TRUE(qz::SpecialPagesInfoReader::loadData(wide(uuid)).empty()) << uuid;
@@ -122,7 +120,7 @@ TEST_F(SpecialPagesInfoReaderTest, SecretValuesStayOutOfTheLog) {
                           *qz::specialPagesPropertyListText({qz::specialPageRecordDictionary(
                               qz::SpecialPageKind::BackCover, items)}));
     EXPECT_EQ(qz::SpecialPagesInfoReader::loadData(wide(kUuid)).size(), 1u);
-    const std::string log = qztest::readFileText(caches_.file("QuorvaneDrv.log"));
+    const std::string log = qztest::fileText(caches_.file("QuorvaneDrv.log"));
     EXPECT_NE(log.find("loadfile = "), std::string::npos);
     EXPECT_EQ(log.find("hunter2"), std::string::npos);
     qz::resetLogLevelForTesting();

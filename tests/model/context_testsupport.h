@@ -13,6 +13,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "qz/buildconstants.h"
+#include "tests/rig/filetext.h"
 #include "tests/rig/ppdstatuslines.h"
 
 #include <cstdlib>
@@ -34,12 +35,7 @@ inline std::string contextFixture(const std::string& name) {
     return std::string(QZ_FIXTURES_DIR) + "/context/" + name;
 }
 
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::rig::fileText;
 
 // A temporary folder, removed with everything in it.
 class ScratchFolder {
@@ -113,7 +109,7 @@ public:
     }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
-    std::string text() const { return readText((dir_.path() / "QuorvaneDrv.log").string()); }
+    std::string text() const { return fileText((dir_.path() / "QuorvaneDrv.log").string()); }
 
 private:
     ScratchFolder dir_;
@@ -203,7 +199,7 @@ inline std::string applyStoreCommand(const std::string& command, const std::stri
     std::ostringstream status;
     EXPECT_TRUE(
         qz::QVPPDUpdater(status).updatePPDWithNameAndData(key, command.substr(newline + 1)));
-    return folder.write("stored.ppd", readText(basePPD) + qz::rig::schedulerPPDLines(status.str()));
+    return folder.write("stored.ppd", fileText(basePPD) + qz::rig::schedulerPPDLines(status.str()));
 }
 
 } // namespace qzctx

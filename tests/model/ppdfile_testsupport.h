@@ -3,6 +3,7 @@
 // old line removed, "*Keyword: value" appended).
 #pragma once
 
+#include "tests/rig/filetext.h"
 #include "tests/rig/ppdstatuslines.h"
 
 #include <cstdlib>
@@ -38,12 +39,7 @@ inline std::string fixturePPDPath(const std::string& name) {
     return std::string(QZ_FIXTURES_DIR) + "/ppd/" + name;
 }
 
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::rig::fileText;
 
 inline std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -61,7 +57,7 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "qzppd-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
         path_ = dir_ + "/queue.ppd";
-        lines_ = splitLines(readText(fixturePPDPath(fixtureName)));
+        lines_ = splitLines(fileText(fixturePPDPath(fixtureName)));
         save();
     }
     ~ScratchPPD() { std::filesystem::remove_all(dir_); }

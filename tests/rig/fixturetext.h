@@ -2,8 +2,8 @@
 // their input texts from there. Header-only, so tests that do not link the rig can use it.
 #pragma once
 
-#include <fstream>
-#include <sstream>
+#include "tests/rig/filetext.h"
+
 #include <string>
 
 namespace qz::rig {
@@ -11,10 +11,7 @@ namespace qz::rig {
 // The whole content of the fixture at name (relative to the fixtures folder); "" when it cannot
 // be read.
 inline std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::string(QZ_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return fileText(std::string(QZ_FIXTURES_DIR) + "/" + name);
 }
 
 } // namespace qz::rig
