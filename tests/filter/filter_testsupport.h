@@ -3,6 +3,7 @@
 // environment variables set for one test, and CUPS filter argument vectors.
 #pragma once
 
+#include "filter/driverlog.h"
 #include "model/mediacatalogentries.h"
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
@@ -77,6 +78,26 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// A test of the job's side of the filter in a place of its own: PPD names queue.ppd of a scratch
+// folder, TMPDIR its "tmp" folder (made by SetUp) and the driver caches folder another scratch
+// folder, for the time of the test, with the driver log level read afresh. The test writes the PPD.
+class FilterJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::resetLogLevelForTesting();
+        std::filesystem::create_directory(tmp_);
+    }
+    // Where the test's queue PPD goes (the PPD variable names it).
+    std::string ppdPath() const { return folder_.file("queue.ppd"); }
+
+    ScratchFolder folder_;
+    ScratchFolder caches_;
+    std::filesystem::path tmp_ = folder_.path() / "tmp";
+    ScopedEnv ppdEnv_{"PPD", ppdPath()};
+    ScopedEnv tmpEnv_{"TMPDIR", tmp_.string()};
+    ScopedEnv cachesEnv_{qz::kDriverCachesDirVariable, caches_.path().string()};
 };
 
 // The reference PPD's text with every line beginning with one of dropPrefixes left out and the

@@ -27,11 +27,10 @@ using qztest::ScratchFolder;
 const std::string kBundle = std::string(QZ_SOURCE_DIR) + "/resources/filter";
 constexpr const char* kUuid = "0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9";
 
-class JobTicketInfoTest : public ::testing::Test {
+class JobTicketInfoTest : public qztest::FilterJobTest {
 protected:
     void SetUp() override {
-        qz::resetLogLevelForTesting();
-        std::filesystem::create_directory(tmp_);
+        FilterJobTest::SetUp();
         writePPD({});
     }
     void writePPD(const std::vector<std::string>& extra,
@@ -41,7 +40,6 @@ protected:
         lines.insert(lines.end(), extra.begin(), extra.end());
         qztest::writeFileText(ppdPath(), qztest::referencePPDText(lines, drop));
     }
-    std::string ppdPath() const { return folder_.file("queue.ppd"); }
 
     std::shared_ptr<JobTicketInfo> ticket(const std::string& options,
                                           const std::string& user = "alice",
@@ -64,12 +62,6 @@ protected:
         return info.capsDBWrapper()->itemValueString(name);
     }
 
-    ScratchFolder folder_;
-    ScratchFolder caches_;
-    std::filesystem::path tmp_ = folder_.path() / "tmp";
-    ScopedEnv ppdEnv_{"PPD", ppdPath()};
-    ScopedEnv tmpEnv_{"TMPDIR", tmp_.string()};
-    ScopedEnv cachesEnv_{qz::kDriverCachesDirVariable, caches_.path().string()};
     std::shared_ptr<qz::JobInfo> job_;
 };
 

@@ -32,15 +32,13 @@ SpecialPageRecordDictionary record(SpecialPageKind kind,
     return qz::specialPageRecordDictionary(kind, list, range);
 }
 
-class MediaCatalogAccessTest : public ::testing::Test {
+class MediaCatalogAccessTest : public qztest::FilterJobTest {
 protected:
     void SetUp() override {
-        qz::resetLogLevelForTesting();
-        std::filesystem::create_directory(tmp_);
+        FilterJobTest::SetUp();
         qztest::writeFileText(ppdPath(), qztest::referencePPDText(qztest::privateKeywordLines(
                                              "QZMedia", qztest::testMediaCatalog())));
     }
-    std::string ppdPath() const { return folder_.file("queue.ppd"); }
     std::string specialPagesPath(const std::string& uuid = kUuid) const {
         return (tmp_ / (uuid + ".plist")).string();
     }
@@ -63,13 +61,6 @@ protected:
         JTIMap pages = access.createJTIMapWithSpecialPage(*info);
         return {media, pages};
     }
-
-    ScratchFolder folder_;
-    ScratchFolder caches_;
-    std::filesystem::path tmp_ = folder_.path() / "tmp";
-    ScopedEnv ppdEnv_{"PPD", ppdPath()};
-    ScopedEnv tmpEnv_{"TMPDIR", tmp_.string()};
-    ScopedEnv cachesEnv_{qz::kDriverCachesDirVariable, caches_.path().string()};
 };
 
 std::wstring at(const JTIMap& map, const std::wstring& key) {
