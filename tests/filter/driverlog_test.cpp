@@ -1,6 +1,8 @@
 // Tests of the driver log: caches path, ini level words, the line format, the path cut, write
 // errors, debug mode and the secret-item names.
 #include "filter/driverlog.h"
+#include "tests/filter/drivercaches_testsupport.h"
+#include "tests/rig/filetext.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,30 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DriverLogTest : public ::testing::Test {
+class DriverLogTest : public qztest::PrivateDriverCachesTest<> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qz-driverlog-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        setenv(qz::kDriverCachesDirVariable, folder_.c_str(), 1);
-        qz::resetLogLevelForTesting();
-    }
-    void TearDown() override {
-        unsetenv(qz::kDriverCachesDirVariable);
-        qz::resetLogLevelForTesting();
-        fs::remove_all(folder_);
-    }
     void writeIni(const std::string& bytes) {
         std::ofstream(folder_ / "QuorvaneDrv.ini", std::ios::binary) << bytes;
     }
     std::string logText() const {
-        std::ifstream in(folder_ / "QuorvaneDrv.log", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return qz::rig::fileText((folder_ / "QuorvaneDrv.log").string());
     }
-    fs::path folder_;
 };
 
 TEST_F(DriverLogTest, CachesPathFollowsTheEnvironmentAndJoinsAsPathComponents) {

@@ -1,6 +1,7 @@
 // Tests of the ini text seam: the level that the ini file's raw bytes set, read without a file,
 // must agree with what loadLogLevel reads from the same bytes on disk.
 #include "filter/driverlog.h"
+#include "tests/filter/drivercaches_testsupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,22 +25,8 @@ void PrintTo(const IniBytes& value, std::ostream* out) {
     *out << value.name;
 }
 
-class IniLevelTextTest : public ::testing::TestWithParam<IniBytes> {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qz-initext-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        setenv(qz::kDriverCachesDirVariable, folder_.c_str(), 1);
-        qz::resetLogLevelForTesting();
-    }
-    void TearDown() override {
-        qz::resetLogLevelForTesting();
-        unsetenv(qz::kDriverCachesDirVariable);
-        fs::remove_all(folder_);
-    }
-    fs::path folder_;
-};
+class IniLevelTextTest
+    : public qztest::PrivateDriverCachesTest<::testing::TestWithParam<IniBytes>> {};
 
 TEST_P(IniLevelTextTest, PureReadingAgreesWithTheFileReading) {
     const auto& param = GetParam();
