@@ -17,22 +17,27 @@ std::string conditionDescription(const Condition& condition) {
 
 } // namespace
 
-Equal::Equal(std::string name, ValuePtr value) : name_(std::move(name)), value_(std::move(value)) {}
+ValueCondition::ValueCondition(std::string name, ValuePtr value)
+    : name_(std::move(name)), value_(std::move(value)) {}
+
+std::string ValueCondition::description() const {
+    return conditionDescription(*this);
+}
+
+bool ValueCondition::hasSameNameAndValue(const ValueCondition& other) const {
+    return name_ == other.name_ && valuesEqual(value_, other.value_);
+}
 
 std::shared_ptr<Equal> Equal::equalWithName(std::string name, ValuePtr value) {
     return std::make_shared<Equal>(std::move(name), std::move(value));
 }
 
-std::string Equal::description() const {
-    return conditionDescription(*this);
-}
-
 bool Equal::isActiveForItems(const PSDItemDict& items) const {
-    if (!items.containsKey(name_)) {
+    if (!items.containsKey(name())) {
         return false;
     }
-    ValuePtr current = currentValueOf(items, name_);
-    return current && current->isEqual(value_);
+    ValuePtr current = currentValueOf(items, name());
+    return current && current->isEqual(value());
 }
 
 bool Equal::isEqual(const Condition* other) const {
@@ -40,23 +45,16 @@ bool Equal::isEqual(const Condition* other) const {
         return true;
     }
     auto equal = dynamic_cast<const Equal*>(other);
-    return equal && name_ == equal->name_ && valuesEqual(value_, equal->value_);
+    return equal && hasSameNameAndValue(*equal);
 }
-
-NotEqual::NotEqual(std::string name, ValuePtr value)
-    : name_(std::move(name)), value_(std::move(value)) {}
 
 std::shared_ptr<NotEqual> NotEqual::notEqualWithName(std::string name, ValuePtr value) {
     return std::make_shared<NotEqual>(std::move(name), std::move(value));
 }
 
-std::string NotEqual::description() const {
-    return conditionDescription(*this);
-}
-
 bool NotEqual::isActiveForItems(const PSDItemDict& items) const {
-    ValuePtr current = currentValueOf(items, name_);
-    return !(current && current->isEqual(value_));
+    ValuePtr current = currentValueOf(items, name());
+    return !(current && current->isEqual(value()));
 }
 
 bool NotEqual::isEqual(const Condition* other) const {
@@ -64,7 +62,7 @@ bool NotEqual::isEqual(const Condition* other) const {
         return true;
     }
     auto notEqual = dynamic_cast<const NotEqual*>(other);
-    return notEqual && name_ == notEqual->name_ && valuesEqual(value_, notEqual->value_);
+    return notEqual && hasSameNameAndValue(*notEqual);
 }
 
 Constraint::Constraint(ValuePtr fixedValue, bool hidden)

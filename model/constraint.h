@@ -25,45 +25,48 @@ public:
 using ConditionPtr = std::shared_ptr<Condition>;
 using ConditionList = std::vector<ConditionPtr>;
 
-// Holds when the named item exists and its value equals the given value (stored texts).
-class Equal : public Condition {
+// A condition on one named item's value: the name, the value and the description text that
+// both value conditions share.
+class ValueCondition : public Condition {
 public:
-    Equal(std::string name, ValuePtr value);
-    static std::shared_ptr<Equal> equalWithName(std::string name, ValuePtr value);
+    ValueCondition(std::string name, ValuePtr value);
 
-    std::string className() const override { return "QZ52M7K4_CLS_Equal"; }
     // "<class> {name:"<name>", value:"<value>"}".
     std::string description() const override;
-    bool isActiveForItems(const PSDItemDict& items) const override;
     const std::string& name() const override { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     ValuePtr value() const override { return value_; }
     void setValue(ValuePtr value) { value_ = std::move(value); }
-    bool isEqual(const Condition* other) const override;
+
+protected:
+    // Same name and equal value (two absent values are equal).
+    bool hasSameNameAndValue(const ValueCondition& other) const;
 
 private:
     std::string name_;
     ValuePtr value_;
 };
 
-// Holds unless the named item exists and its value equals the given value.
-class NotEqual : public Condition {
+// Holds when the named item exists and its value equals the given value (stored texts).
+class Equal : public ValueCondition {
 public:
-    NotEqual(std::string name, ValuePtr value);
+    using ValueCondition::ValueCondition;
+    static std::shared_ptr<Equal> equalWithName(std::string name, ValuePtr value);
+
+    std::string className() const override { return "QZ52M7K4_CLS_Equal"; }
+    bool isActiveForItems(const PSDItemDict& items) const override;
+    bool isEqual(const Condition* other) const override;
+};
+
+// Holds unless the named item exists and its value equals the given value.
+class NotEqual : public ValueCondition {
+public:
+    using ValueCondition::ValueCondition;
     static std::shared_ptr<NotEqual> notEqualWithName(std::string name, ValuePtr value);
 
     std::string className() const override { return "QZ52M7K4_CLS_NotEqual"; }
-    std::string description() const override;
     bool isActiveForItems(const PSDItemDict& items) const override;
-    const std::string& name() const override { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
-    ValuePtr value() const override { return value_; }
-    void setValue(ValuePtr value) { value_ = std::move(value); }
     bool isEqual(const Condition* other) const override;
-
-private:
-    std::string name_;
-    ValuePtr value_;
 };
 
 // A fixed value (may be absent or a macro), a hidden flag and conditions that must all hold.
