@@ -4,6 +4,7 @@
 # so that the conversions, the masker and the JDF writer read one table. Run by the build; exits 1
 # with a message on a bad data file.
 import argparse
+import os
 import re
 import sys
 
@@ -44,21 +45,19 @@ def wide(text):
 
 
 def read_vocabulary(path):
+    """The vocabulary's items in file order and each item's choices, read and checked by the
+    vocabulary's own generator, which lies beside the data file."""
+    sys.dont_write_bytecode = True  # nothing is written into the source tree
+    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
+    from generate_vocabulary import read_rows
+
     items, choices = [], {}
-    with open(path, encoding="utf-8") as data:
-        for line_no, line in enumerate(data, start=1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            cells = line.split("\t")
-            if len(cells) != 5:
-                fail(path, line_no, "expected 5 columns")
-            kind, item, value = cells[0], cells[1], cells[2]
-            if kind == "item":
-                items.append(item)
-                choices[item] = []
-            elif kind == "choice":
-                choices[item].append(value)
+    for _, kind, item, value, _, _ in read_rows(path):
+        if kind == "item":
+            items.append(item)
+            choices[item] = []
+        else:
+            choices[item].append(value)
     return items, choices
 
 
