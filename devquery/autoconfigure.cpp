@@ -7,10 +7,10 @@
 // driver and keeps using it.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+#include "base/driverlog.h"
+#include "base/stopsignals.h"
 #include "devquery/mediacatalog.h"
 #include "devquery/snmpoids.h"
-#include "filter/driverlog.h"
-#include "filter/stopsignals.h"
 #include "model/ppd.h"
 
 #include <algorithm>
@@ -138,15 +138,15 @@ QVAutoConfigure::QVAutoConfigure(ppd_file_t* ppd, std::shared_ptr<SNMPWalker> wa
                                  std::ostream& statusOut)
     : m_updater(std::make_shared<QVPPDUpdater>(statusOut)), m_ppd(ppd), walker_(std::move(walker)),
       statusOut_(statusOut) {
-    writeLog(1, "%s", "QVAutoConfigure");
+    writeLog(LogLevel::Full, "%s", "QVAutoConfigure");
 }
 
 QVAutoConfigure::~QVAutoConfigure() {
-    writeLog(1, "%s", "~QVAutoConfigure");
+    writeLog(LogLevel::Full, "%s", "~QVAutoConfigure");
 }
 
 int QVAutoConfigure::autoconfigure(cups_file_t* file) {
-    writeLog(1, "BEGIN %s", "autoconfigure");
+    writeLog(LogLevel::Full, "BEGIN %s", "autoconfigure");
     int result = 1;
     try {
         std::string text;
@@ -175,15 +175,15 @@ int QVAutoConfigure::autoconfigure(cups_file_t* file) {
         updateMedia(*devCaps);
         result = 0;
     } catch (const std::exception& error) {
-        writeLog(1, "%s: %s", "autoconfigure", error.what());
+        writeLog(LogLevel::Full, "%s: %s", "autoconfigure", error.what());
         result = 1;
     }
-    writeLog(1, "END %s %d", "autoconfigure", result);
+    writeLog(LogLevel::Full, "END %s %d", "autoconfigure", result);
     return result;
 }
 
 int QVAutoConfigure::updateInstallableOptions() const {
-    writeLog(0, "BEGIN %s", "updateInstallableOptions");
+    writeLog(LogLevel::Light, "BEGIN %s", "updateInstallableOptions");
     ppd_group_t* group = m_ppd != nullptr ? installableOptionsGroup(m_ppd) : nullptr;
     if (group == nullptr) {
         return 1;
@@ -208,39 +208,40 @@ int QVAutoConfigure::updateInstallableOptions() const {
         for (const std::string& reported : walk.values) {
             ppd_attr_t* attr = ppdFindAttr(m_ppd, "QZOIDInstallableOptions", reported.c_str());
             if (attr == nullptr || attr->value == nullptr) {
-                writeLog(0, "WARNING: %s: Not supported option. Missing PPD attribute \"*%s %s\".",
+                writeLog(LogLevel::Light,
+                         "WARNING: %s: Not supported option. Missing PPD attribute \"*%s %s\".",
                          kInstallableSignature, "QZOIDInstallableOptions", reported.c_str());
                 continue;
             }
             const std::vector<std::string> parts = nonEmptyParts(attr->value);
             if (parts.size() < 2) {
-                writeLog(0, "ERROR: %s: Invalid format \"*%s %s: %s\"", kInstallableSignature,
-                         attr->name, attr->spec, attr->value);
+                writeLog(LogLevel::Light, "ERROR: %s: Invalid format \"*%s %s: %s\"",
+                         kInstallableSignature, attr->name, attr->spec, attr->value);
                 return 1;
             }
             choices[parts[0]] = parts[1];
-            writeLog(1, "update options[%s] = %s", parts[0].c_str(), parts[1].c_str());
+            writeLog(LogLevel::Full, "update options[%s] = %s", parts[0].c_str(), parts[1].c_str());
         }
         for (const auto& [keyword, choice] : choices) {
             statusOut_ << boost::format("PPD: Default%1%=%2%") % keyword % choice << "\n"
                        << std::flush;
-            writeLog(1, "PPD: Default%s=%s", keyword.c_str(), choice.c_str());
+            writeLog(LogLevel::Full, "PPD: Default%s=%s", keyword.c_str(), choice.c_str());
         }
     } catch (const std::exception& error) {
-        writeLog(1, "%s: %s", kInstallableSignature, error.what());
+        writeLog(LogLevel::Full, "%s: %s", kInstallableSignature, error.what());
         result = 1;
     }
-    writeLog(0, "END %s: %d", "updateInstallableOptions", result);
+    writeLog(LogLevel::Light, "END %s: %d", "updateInstallableOptions", result);
     return result;
 }
 
 void QVAutoConfigure::updateInstallableOptionsCallback(const char* oid, const char* data,
                                                        int length, void* context) {
-    if (currentLogLevel() >= 1) {
+    if (currentLogLevel() == LogLevel::Full) {
         const std::string value = data != nullptr && length > 0
                                       ? std::string(data, static_cast<std::size_t>(length))
                                       : std::string();
-        writeLog(1, "BEGIN %s: %s, %s, %d, %p", "updateInstallableOptionsCallback",
+        writeLog(LogLevel::Full, "BEGIN %s: %s, %s, %d, %p", "updateInstallableOptionsCallback",
                  oid != nullptr ? oid : "", value.c_str(), length, context);
     }
     auto* walk = static_cast<InstalledOptionsWalk*>(context);
@@ -248,11 +249,11 @@ void QVAutoConfigure::updateInstallableOptionsCallback(const char* oid, const ch
         std::strncmp(oid, walk->oid.c_str(), walk->oid.size()) == 0) {
         walk->values.emplace_back(data, static_cast<std::size_t>(length));
     }
-    writeLog(1, "END %s", "updateInstallableOptionsCallback");
+    writeLog(LogLevel::Full, "END %s", "updateInstallableOptionsCallback");
 }
 
 int QVAutoConfigure::updateGenericFunctionType() const {
-    writeLog(0, "BEGIN %s", "updateGenericFunctionType");
+    writeLog(LogLevel::Light, "BEGIN %s", "updateGenericFunctionType");
     int result = 0;
     try {
         GenericFunctionWalk walk{genericFunctionTypeOid(), PropertyList::Array(9, "0")};
@@ -268,24 +269,25 @@ int QVAutoConfigure::updateGenericFunctionType() const {
             throw std::runtime_error(std::string(kGenericSignature) +
                                      ": the generic function types cannot be stored");
         }
-        writeLog(1, "%s: genericFunctionArray = %s", kGenericSignature,
+        writeLog(LogLevel::Full, "%s: genericFunctionArray = %s", kGenericSignature,
                  describePropertyList(value).c_str());
     } catch (const std::exception& error) {
-        writeLog(1, "%s: %s", kGenericSignature, error.what());
+        writeLog(LogLevel::Full, "%s: %s", kGenericSignature, error.what());
         result = 1;
     }
-    writeLog(0, "END %s: %d", "updateGenericFunctionType", result);
+    writeLog(LogLevel::Light, "END %s: %d", "updateGenericFunctionType", result);
     return result;
 }
 
 void QVAutoConfigure::updateGenericFunctionSNMPWalkCallback(const char* oid, const char* data,
                                                             int length, void* context) {
-    if (currentLogLevel() >= 1) {
+    if (currentLogLevel() == LogLevel::Full) {
         const std::string value = data != nullptr && length > 0
                                       ? std::string(data, static_cast<std::size_t>(length))
                                       : std::string();
-        writeLog(1, "BEGIN %s: %s, %s, %d, %p", "updateGenericFunctionSNMPWalkCallback",
-                 oid != nullptr ? oid : "", value.c_str(), length, context);
+        writeLog(LogLevel::Full, "BEGIN %s: %s, %s, %d, %p",
+                 "updateGenericFunctionSNMPWalkCallback", oid != nullptr ? oid : "", value.c_str(),
+                 length, context);
     }
     auto* walk = static_cast<GenericFunctionWalk*>(context);
     if (walk != nullptr && oid != nullptr && data != nullptr && length == 1 &&
@@ -298,11 +300,12 @@ void QVAutoConfigure::updateGenericFunctionSNMPWalkCallback(const char* oid, con
             walk->slots[static_cast<std::size_t>(digit - '1')] = std::string(1, type);
         }
     }
-    writeLog(1, "END %s", "updateGenericFunctionSNMPWalkCallback");
+    writeLog(LogLevel::Full, "END %s", "updateGenericFunctionSNMPWalkCallback");
 }
 
 int QVAutoConfigure::updateColorProfiles(const devtalk::DeviceCap& devCaps) const {
-    writeLog(0, "BEGIN %s: %p", "updateColorProfiles", static_cast<const void*>(&devCaps));
+    writeLog(LogLevel::Light, "BEGIN %s: %p", "updateColorProfiles",
+             static_cast<const void*>(&devCaps));
     PropertyList::Dictionary profiles;
     for (const char* name : kColorProfileCapabilityNames) {
         if (const devtalk::CapAttribute* capability = devCaps.get(name)) {
@@ -310,15 +313,16 @@ int QVAutoConfigure::updateColorProfiles(const devtalk::DeviceCap& devCaps) cons
         }
     }
     const PropertyList value(profiles);
-    writeLog(1, "%s: colorProfileDict = %s", "updateColorProfiles",
+    writeLog(LogLevel::Full, "%s: colorProfileDict = %s", "updateColorProfiles",
              describePropertyList(value).c_str());
     const int result = store("QZColorProfile", value) ? 0 : 1;
-    writeLog(0, "END %s: %d", "updateColorProfiles", result);
+    writeLog(LogLevel::Light, "END %s: %d", "updateColorProfiles", result);
     return result;
 }
 
 int QVAutoConfigure::updateSpecialTonerName(const devtalk::DeviceCap& devCaps) const {
-    writeLog(0, "BEGIN %s: %p", "updateSpecialTonerName", static_cast<const void*>(&devCaps));
+    writeLog(LogLevel::Light, "BEGIN %s: %p", "updateSpecialTonerName",
+             static_cast<const void*>(&devCaps));
     static const std::array<std::pair<const char*, const char*>, 3> kToners = {{
         {"Torva High Gloss Clear", "torvahighglossclear"},
         {"Torva White", "torvawhite"},
@@ -346,23 +350,25 @@ int QVAutoConfigure::updateSpecialTonerName(const devtalk::DeviceCap& devCaps) c
         if (!matched && !store("QZSpecialTonerName", PropertyList::Array{"unknown"})) {
             result = 1;
         }
-        writeLog(1, "%s: colorPlane = %s", "updateSpecialTonerName",
+        writeLog(LogLevel::Full, "%s: colorPlane = %s", "updateSpecialTonerName",
                  describePropertyList(PropertyList::Array(names.begin(), names.end())).c_str());
     } catch (...) {
-        writeLog(1, "ERROR %s", "updateSpecialTonerName");
+        writeLog(LogLevel::Full, "ERROR %s", "updateSpecialTonerName");
         result = 1;
     }
-    writeLog(0, "END %s: %d", "updateSpecialTonerName", result);
+    writeLog(LogLevel::Light, "END %s: %d", "updateSpecialTonerName", result);
     return result;
 }
 
 int QVAutoConfigure::updateScreenings(const devtalk::DeviceCap& devCaps) const {
-    writeLog(0, "BEGIN %s: %p", "updateScreenings", static_cast<const void*>(&devCaps));
+    writeLog(LogLevel::Light, "BEGIN %s: %p", "updateScreenings",
+             static_cast<const void*>(&devCaps));
     const devtalk::CapAttribute* screenings = devCaps.get("job-screenings");
     if (screenings == nullptr) {
-        writeLog(1, "%s: the device reports no job-screenings; halftones left as they are",
+        writeLog(LogLevel::Full,
+                 "%s: the device reports no job-screenings; halftones left as they are",
                  "updateScreenings");
-        writeLog(0, "END %s: %d", "updateScreenings", 1);
+        writeLog(LogLevel::Light, "END %s: %d", "updateScreenings", 1);
         return 1;
     }
     PropertyList::Array halftones;
@@ -371,28 +377,30 @@ int QVAutoConfigure::updateScreenings(const devtalk::DeviceCap& devCaps) const {
         halftones.emplace_back(sortedValueNames(type->getChildCapability("screening-family")));
     }
     const PropertyList value(halftones);
-    writeLog(1, "%s: screeningDict = %s", "updateScreenings", describePropertyList(value).c_str());
+    writeLog(LogLevel::Full, "%s: screeningDict = %s", "updateScreenings",
+             describePropertyList(value).c_str());
     const int result = store("QZHalftone", value) ? 0 : 1;
-    writeLog(0, "END %s: %d", "updateScreenings", result);
+    writeLog(LogLevel::Light, "END %s: %d", "updateScreenings", result);
     return result;
 }
 
 int QVAutoConfigure::updateMedia(const devtalk::DeviceCap& devCaps) const {
-    writeLog(0, "BEGIN %s: %p", "updateMedia", static_cast<const void*>(&devCaps));
+    writeLog(LogLevel::Light, "BEGIN %s: %p", "updateMedia", static_cast<const void*>(&devCaps));
     const devtalk::CapAttribute* jobMedia = devCaps.get("job-media");
     if (jobMedia == nullptr) {
-        writeLog(1, "%s: the device reports no job-media; media catalog left as it is",
+        writeLog(LogLevel::Full, "%s: the device reports no job-media; media catalog left as it is",
                  "updateMedia");
-        writeLog(0, "END %s: %d", "updateMedia", 1);
+        writeLog(LogLevel::Light, "END %s: %d", "updateMedia", 1);
         return 1;
     }
-    writeLog(0, "get JOB_MEDIA from dev cap success");
+    writeLog(LogLevel::Light, "get JOB_MEDIA from dev cap success");
     const PropertyList value(mediaCatalog(*jobMedia));
-    if (currentLogLevel() >= 1) {
-        writeLog(1, "%s: mediaDict = %s", "updateMedia", describePropertyList(value).c_str());
+    if (currentLogLevel() == LogLevel::Full) {
+        writeLog(LogLevel::Full, "%s: mediaDict = %s", "updateMedia",
+                 describePropertyList(value).c_str());
     }
     const int result = store(kMediaCatalogPPDKey, value) ? 0 : 1;
-    writeLog(0, "END %s: %d", "updateMedia", result);
+    writeLog(LogLevel::Light, "END %s: %d", "updateMedia", result);
     return result;
 }
 

@@ -6,11 +6,11 @@
 // driver and keeps using it.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+#include "base/driverlog.h"
+#include "base/stopsignals.h"
 #include "devquery/autoconfigure.h"
 #include "devquery/specialpagesstore.h"
 #include "devquery/userpresetstore.h"
-#include "filter/driverlog.h"
-#include "filter/stopsignals.h"
 #include "qz/buildconstants.h"
 
 #include <cstdlib>
@@ -45,7 +45,7 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 QVCommandParser::QVCommandParser(int argc, const char* const* argv, CommandParserSeams seams)
     : walker_(seams.walker ? std::move(seams.walker) : defaultSNMPWalker()),
       statusOut_(seams.statusOut != nullptr ? *seams.statusOut : std::cerr) {
-    writeLog(1, "%s: BEGIN", kConstructorSignature);
+    writeLog(LogLevel::Full, "%s: BEGIN", kConstructorSignature);
     if (argc == 6 || argc == 7) {
         m_num_options = cupsParseOptions(argv[5], 0, &m_options);
         if (const char* ppdPath = std::getenv("PPD")) {
@@ -57,23 +57,23 @@ QVCommandParser::QVCommandParser(int argc, const char* const* argv, CommandParse
         }
         if (argc == 6) {
             m_infile = cupsFileStdin();
-            writeLog(1, "%s: m_infile = (stdin)", kConstructorSignature);
+            writeLog(LogLevel::Full, "%s: m_infile = (stdin)", kConstructorSignature);
         } else {
             m_infile = cupsFileOpen(argv[6], "r");
             ownsInfile_ = m_infile != nullptr;
-            writeLog(1, "%s: m_infile = %s", kConstructorSignature, argv[6]);
+            writeLog(LogLevel::Full, "%s: m_infile = %s", kConstructorSignature, argv[6]);
         }
         for (int i = 0; i < m_num_options; ++i) {
             const char* value =
                 isSecretItemName(m_options[i].name) ? "(hidden)" : m_options[i].value;
-            writeLog(1, "%s: m_options[%d]: %s=%s", kConstructorSignature, i, m_options[i].name,
-                     value);
+            writeLog(LogLevel::Full, "%s: m_options[%d]: %s=%s", kConstructorSignature, i,
+                     m_options[i].name, value);
         }
     } else {
-        writeLog(0, "Usage: %s job user title copies options [file]",
+        writeLog(LogLevel::Light, "Usage: %s job user title copies options [file]",
                  argc > 0 && argv[0] != nullptr ? argv[0] : "capsquery");
     }
-    writeLog(1, "%s: END", kConstructorSignature);
+    writeLog(LogLevel::Full, "%s: END", kConstructorSignature);
 }
 
 QVCommandParser::~QVCommandParser() {
@@ -88,7 +88,7 @@ QVCommandParser::~QVCommandParser() {
 }
 
 int QVCommandParser::parse() {
-    writeLog(1, "%s: BEGIN", kParseSignature);
+    writeLog(LogLevel::Full, "%s: BEGIN", kParseSignature);
     const std::string storeSpecialPages = std::string(VendorCommandPrefix) + ".StoreSpecialPages";
     const std::string storeUserPresets = std::string(VendorCommandPrefix) + ".StoreUserPresets";
     int sum = 0;
@@ -98,7 +98,7 @@ int QVCommandParser::parse() {
     while (m_infile != nullptr &&
            cupsFileGetConf(m_infile, line.data(), line.size(), &value, &lineNumber) != nullptr) {
         const char* directive = line.data();
-        writeLog(1, "%s: command=%s value=%s", kParseSignature, directive,
+        writeLog(LogLevel::Full, "%s: command=%s value=%s", kParseSignature, directive,
                  value != nullptr ? value : "");
         if (isCanceled()) {
             break;
@@ -109,16 +109,16 @@ int QVCommandParser::parse() {
         } else if (equalsIgnoringCase(directive, storeSpecialPages.c_str())) {
             QVSpecialPagesStore store(statusOut_);
             const int result = store.storeData(m_infile);
-            writeLog(1, "%s: END", kParseSignature);
+            writeLog(LogLevel::Full, "%s: END", kParseSignature);
             return result;
         } else if (equalsIgnoringCase(directive, storeUserPresets.c_str())) {
             QVUserPresetStore store(statusOut_);
             const int result = store.storeData(m_infile, value);
-            writeLog(1, "%s: END", kParseSignature);
+            writeLog(LogLevel::Full, "%s: END", kParseSignature);
             return result;
         }
     }
-    writeLog(1, "%s: END", kParseSignature);
+    writeLog(LogLevel::Full, "%s: END", kParseSignature);
     return sum;
 }
 

@@ -3,7 +3,7 @@
 // device ids read back from the response. Failures end in "" with the reason in the driver log.
 #include "devquery/devcapmanager.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +48,7 @@ bool isIPv6Character(char c) {
 
 // Logs a libdevtalk failure of the operation named by signature.
 void logTqException(const char* signature, const devtalk::TqRuntimeException& e) {
-    writeLog(1, "%s: TqRuntimeException code %d", signature, e.getCode());
+    writeLog(LogLevel::Full, "%s: TqRuntimeException code %d", signature, e.getCode());
 }
 
 // The messages of jmf, or nullptr when it carries none.
@@ -103,14 +103,14 @@ bool isUsableDeviceAddress(const std::string& address) {
 }
 
 CDevCapManager::CDevCapManager(std::string address) : address_(std::move(address)) {
-    writeLog(1, "BEGIN CDevCapManager constructor for address: %s", address_.c_str());
+    writeLog(LogLevel::Full, "BEGIN CDevCapManager constructor for address: %s", address_.c_str());
     factory_ = std::make_shared<devtalk::JmfFactory>(address_);
-    writeLog(1, "END CDevCapManager constructor for %s", address_.c_str());
+    writeLog(LogLevel::Full, "END CDevCapManager constructor for %s", address_.c_str());
 }
 
 CDevCapManager::~CDevCapManager() {
-    writeLog(1, "BEGIN CDevCapManager destructor");
-    writeLog(1, "END CDevCapManager destructor");
+    writeLog(LogLevel::Full, "BEGIN CDevCapManager destructor");
+    writeLog(LogLevel::Full, "END CDevCapManager destructor");
 }
 
 std::string CDevCapManager::createJMFQueryDevCap() const {
@@ -153,10 +153,10 @@ std::string CDevCapManager::createJMFQueryKnownDevices() const {
 
 std::string CDevCapManager::devCapsFromJMF(const devtalk::Jmf* jmf) const {
     static const char* const signature = "std::string CDevCapManager::devCapsFromJMF(Jmf *) const";
-    writeLog(0, "BEGIN %s", signature);
+    writeLog(LogLevel::Light, "BEGIN %s", signature);
     auto messages = messagesOf(jmf);
     if (!messages) {
-        writeLog(1, "%s: jmf is invalid", signature);
+        writeLog(LogLevel::Full, "%s: jmf is invalid", signature);
         return "";
     }
     std::string result;
@@ -164,12 +164,12 @@ std::string CDevCapManager::devCapsFromJMF(const devtalk::Jmf* jmf) const {
         while (messages->hasNext()) {
             auto* message = dynamic_cast<devtalk::JmfMessage*>(messages->next());
             if (message == nullptr) {
-                writeLog(1, "%s: next returned nullptr even though hasNext returned true",
-                         signature);
+                writeLog(LogLevel::Full,
+                         "%s: next returned nullptr even though hasNext returned true", signature);
                 break;
             }
             if (message->getMessageType() != devtalk::EMsgType::RESPONSE_DEV_QUERY) {
-                writeLog(1, "%s: unexpected message type %d", signature,
+                writeLog(LogLevel::Full, "%s: unexpected message type %d", signature,
                          static_cast<int>(message->getMessageType()));
                 continue;
             }
@@ -177,10 +177,11 @@ std::string CDevCapManager::devCapsFromJMF(const devtalk::Jmf* jmf) const {
             result += devCapFromDevInfos(devInfos.get());
         }
     } catch (const xercesc::NoSuchElementException&) {
-        writeLog(1, "%s: Caught a NoSuchElementException even though hasNext() returned true...",
+        writeLog(LogLevel::Full,
+                 "%s: Caught a NoSuchElementException even though hasNext() returned true...",
                  signature);
     }
-    writeLog(0, "END %s", signature);
+    writeLog(LogLevel::Light, "END %s", signature);
     return result;
 }
 
@@ -200,9 +201,9 @@ std::string CDevCapManager::devCapsFromJMF(const std::string& response) const {
 std::string CDevCapManager::devCapFromDevInfos(devtalk::TqAttribute* devInfos) const {
     static const char* const signature =
         "std::string CDevCapManager::devCapFromDevInfos(JmfAttribute *) const";
-    writeLog(0, "BEGIN %s", signature);
+    writeLog(LogLevel::Light, "BEGIN %s", signature);
     if (devInfos == nullptr) {
-        writeLog(1, "%s: devInfos is nullptr", signature);
+        writeLog(LogLevel::Full, "%s: devInfos is nullptr", signature);
         return "";
     }
     std::string result;
@@ -214,32 +215,33 @@ std::string CDevCapManager::devCapFromDevInfos(devtalk::TqAttribute* devInfos) c
             }
             auto caps = devInfo->getAttribute(devtalk::JmfDevInfo::DEVICE_CAP);
             if (!caps) {
-                writeLog(1, "devInfo %s has not deviceCap",
+                writeLog(LogLevel::Full, "devInfo %s has not deviceCap",
                          firstValueText(*devInfo, devtalk::JmfDevInfo::DEV_ID).c_str());
                 continue;
             }
             while (caps->hasNext()) {
                 devtalk::JmfObject* value = caps->next();
                 const std::string text = value == nullptr ? std::string() : value->toStr();
-                writeLog(1, "deviceCap Name = %s, value = %s",
+                writeLog(LogLevel::Full, "deviceCap Name = %s, value = %s",
                          caps->getCharacteristics().toString().c_str(), text.c_str());
                 result += text;
             }
         }
     } catch (const xercesc::NoSuchElementException&) {
-        writeLog(1, "%s: Caught a NoSuchElementException even though hasNext() returned true...",
+        writeLog(LogLevel::Full,
+                 "%s: Caught a NoSuchElementException even though hasNext() returned true...",
                  signature);
     }
-    writeLog(0, "END %s -> %s ...", signature, firstCharacters(result).c_str());
+    writeLog(LogLevel::Light, "END %s -> %s ...", signature, firstCharacters(result).c_str());
     return result;
 }
 
 std::string CDevCapManager::deviceIDFromJMF(const devtalk::Jmf* jmf) const {
     static const char* const signature = "std::string CDevCapManager::deviceIDFromJMF(Jmf *) const";
-    writeLog(0, "BEGIN %s", signature);
+    writeLog(LogLevel::Light, "BEGIN %s", signature);
     auto messages = messagesOf(jmf);
     if (!messages) {
-        writeLog(1, "%s: jmf has not Jmf::MESSAGES", signature);
+        writeLog(LogLevel::Full, "%s: jmf has not Jmf::MESSAGES", signature);
         return "";
     }
     std::string result;
@@ -256,10 +258,11 @@ std::string CDevCapManager::deviceIDFromJMF(const devtalk::Jmf* jmf) const {
             result = deviceIDFromDevInfos(devInfos.get());
         }
     } catch (const xercesc::NoSuchElementException&) {
-        writeLog(1, "%s: Caught a NoSuchElementException though hasNext() returned true...",
+        writeLog(LogLevel::Full,
+                 "%s: Caught a NoSuchElementException though hasNext() returned true...",
                  signature);
     }
-    writeLog(0, "END %s -> %s", signature, result.c_str());
+    writeLog(LogLevel::Light, "END %s -> %s", signature, result.c_str());
     return result;
 }
 
@@ -273,7 +276,7 @@ std::string CDevCapManager::deviceIDFromJMF(const std::string& response) const {
     } catch (const devtalk::TqRuntimeException& e) {
         logTqException(signature, e);
     } catch (...) {
-        writeLog(1, "%s: caught unknown exception", signature);
+        writeLog(LogLevel::Full, "%s: caught unknown exception", signature);
     }
     return result;
 }
@@ -282,7 +285,7 @@ std::string CDevCapManager::deviceIDFromDevInfos(devtalk::TqAttribute* devInfos)
     static const char* const signature =
         "std::string CDevCapManager::deviceIDFromDevInfos(JmfAttribute *) const";
     if (devInfos == nullptr) {
-        writeLog(1, "%s: devInfos is nullptr", signature);
+        writeLog(LogLevel::Full, "%s: devInfos is nullptr", signature);
         return "";
     }
     try {
@@ -297,7 +300,8 @@ std::string CDevCapManager::deviceIDFromDevInfos(devtalk::TqAttribute* devInfos)
             }
         }
     } catch (const xercesc::NoSuchElementException&) {
-        writeLog(1, "%s: Caught a NoSuchElementException though hasNext() returned true...",
+        writeLog(LogLevel::Full,
+                 "%s: Caught a NoSuchElementException though hasNext() returned true...",
                  signature);
     }
     return "";
@@ -305,13 +309,13 @@ std::string CDevCapManager::deviceIDFromDevInfos(devtalk::TqAttribute* devInfos)
 
 CMacDevCapManager::CMacDevCapManager(std::string address, int port)
     : CDevCapManager(std::move(address)), port_(port) {
-    writeLog(0, "BEGIN CMacDevCapManager constructor");
-    writeLog(0, "END CMacDevCapManager constructor");
+    writeLog(LogLevel::Light, "BEGIN CMacDevCapManager constructor");
+    writeLog(LogLevel::Light, "END CMacDevCapManager constructor");
 }
 
 CMacDevCapManager::~CMacDevCapManager() {
-    writeLog(0, "BEGIN CMacDevCapManager destructor");
-    writeLog(0, "END CMacDevCapManager destructor");
+    writeLog(LogLevel::Light, "BEGIN CMacDevCapManager destructor");
+    writeLog(LogLevel::Light, "END CMacDevCapManager destructor");
 }
 
 std::string CMacDevCapManager::endpointURL() const {
@@ -356,7 +360,7 @@ std::string CMacDevCapManager::deviceIDFromPrinter() {
 }
 
 std::string CMacDevCapManager::answerFromPrinter(const PrinterQuery& query) {
-    writeLog(1, "BEGIN %s", query.signature);
+    writeLog(LogLevel::Full, "BEGIN %s", query.signature);
     std::string result;
     try {
         long status = -1;
@@ -377,10 +381,10 @@ std::string CMacDevCapManager::answerFromPrinter(const PrinterQuery& query) {
         logTqException(query.signature, e);
         result.clear();
     } catch (const std::exception& e) {
-        writeLog(1, "%s: %s", query.signature, e.what());
+        writeLog(LogLevel::Full, "%s: %s", query.signature, e.what());
         result.clear();
     }
-    writeLog(1, "END %s", query.signature);
+    writeLog(LogLevel::Full, "END %s", query.signature);
     return result;
 }
 
@@ -390,14 +394,14 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     static const char* const signature =
         "std::string CMacDevCapManager::sendRequestAndReturnResponse("
         "const std::string &, const std::string &, long *)";
-    writeLog(1, "BEGIN %s\n\turl = %s\n\treq = %s\n\tresCode = %p", signature, url.c_str(),
-             request.c_str(), static_cast<void*>(status));
+    writeLog(LogLevel::Full, "BEGIN %s\n\turl = %s\n\treq = %s\n\tresCode = %p", signature,
+             url.c_str(), request.c_str(), static_cast<void*>(status));
     if (!isUsableDeviceAddress(address_)) {
-        writeLog(1, "%s: unusable device address \"%s\"", signature, address_.c_str());
+        writeLog(LogLevel::Full, "%s: unusable device address \"%s\"", signature, address_.c_str());
         return "";
     }
     if (request.empty()) {
-        writeLog(1, "%s: no request to send", signature);
+        writeLog(LogLevel::Full, "%s: no request to send", signature);
         return "";
     }
     const std::string host = bareAddress(address_);
@@ -405,7 +409,7 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
                                                           HTTP_ENCRYPTION_NEVER, 1,
                                                           kJmfResponseTimeoutMs, nullptr));
     if (!http) {
-        writeLog(1, "%s: no connection to %s port %d", signature, host.c_str(), port_);
+        writeLog(LogLevel::Full, "%s: no connection to %s port %d", signature, host.c_str(), port_);
         return "";
     }
     // Every later wait (sending, the status line, each block of the body) ends after the
@@ -423,11 +427,11 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     if (httpPost(http.get(), url.c_str()) != 0 ||
         httpWrite2(http.get(), request.data(), request.size()) !=
             static_cast<ssize_t>(request.size())) {
-        writeLog(1, "%s: the request could not be sent", signature);
+        writeLog(LogLevel::Full, "%s: the request could not be sent", signature);
         return "";
     }
     if (!httpWait(http.get(), kJmfResponseTimeoutMs)) {
-        writeLog(1, "%s: no answer within %d ms", signature, kJmfResponseTimeoutMs);
+        writeLog(LogLevel::Full, "%s: no answer within %d ms", signature, kJmfResponseTimeoutMs);
         return "";
     }
     const http_status_t code = httpUpdate(http.get());
@@ -436,7 +440,7 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     }
     lastStatusCode_ = code;
     if (code != HTTP_STATUS_OK) {
-        writeLog(1, "%s: HTTP status %d", signature, static_cast<int>(code));
+        writeLog(LogLevel::Full, "%s: HTTP status %d", signature, static_cast<int>(code));
         return "";
     }
     std::string body;
@@ -444,25 +448,26 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     ssize_t got;
     while ((got = httpRead2(http.get(), block, sizeof block)) > 0) {
         if (body.size() + static_cast<std::size_t>(got) > kMaxResponseBytes) {
-            writeLog(1, "%s: response longer than %zu bytes", signature, kMaxResponseBytes);
+            writeLog(LogLevel::Full, "%s: response longer than %zu bytes", signature,
+                     kMaxResponseBytes);
             return "";
         }
         body.append(block, static_cast<std::size_t>(got));
     }
-    writeLog(1, "END %s\n\tresponse = %s\n\tstatusCode = %ld", signature,
+    writeLog(LogLevel::Full, "END %s\n\tresponse = %s\n\tstatusCode = %ld", signature,
              firstCharacters(body).c_str(), static_cast<long>(code));
     return body;
 }
 
 std::unique_ptr<CMacDevCapManager> getManager(const std::string& address) {
-    writeLog(0, "BEGIN %s (%s)", "getManager", address.c_str());
+    writeLog(LogLevel::Light, "BEGIN %s (%s)", "getManager", address.c_str());
     std::unique_ptr<CMacDevCapManager> manager;
     try {
         manager = std::make_unique<CMacDevCapManager>(address);
     } catch (const std::bad_alloc&) {
-        writeLog(1, "%s: bad_alloc exception", "getManager");
+        writeLog(LogLevel::Full, "%s: bad_alloc exception", "getManager");
     }
-    writeLog(0, "END %s (%p)", "getManager", static_cast<void*>(manager.get()));
+    writeLog(LogLevel::Light, "END %s (%p)", "getManager", static_cast<void*>(manager.get()));
     return manager;
 }
 
@@ -477,7 +482,7 @@ extern "C" char* getDevCapsString(const char* address) {
         }
     } catch (...) {
         // A C caller must never see an exception.
-        qz::writeLog(1, "%s: caught unknown exception", "getDevCapsString");
+        qz::writeLog(qz::LogLevel::Full, "%s: caught unknown exception", "getDevCapsString");
         text.clear();
     }
     return strdup(text.c_str());

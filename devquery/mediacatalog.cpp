@@ -2,7 +2,7 @@
 // tab-stock correction, validity and order.
 #include "devquery/mediacatalog.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 
 #include <algorithm>
 #include <array>
@@ -154,8 +154,8 @@ std::string mediaAttributeValue(tqapi::TqMedia* media, const std::string& name) 
         const auto* value = static_cast<const double*>(tqapi::nextValue(attribute));
         text = value != nullptr ? formatted(*value, std::chars_format::general, 6) : "";
     } else {
-        writeLog(0, "%s: unimplemented value type \"%s\" for \"%s\"", "stringValue", type.c_str(),
-                 name.c_str());
+        writeLog(LogLevel::Light, "%s: unimplemented value type \"%s\" for \"%s\"", "stringValue",
+                 type.c_str(), name.c_str());
     }
     tqapi::destroyAttribute(attribute);
     return text;
@@ -177,7 +177,7 @@ platform::PropertyList::Array mediaCatalog(const devtalk::CapAttribute& jobMedia
         tqapi::MediaHandle handle;
         std::memset(&handle, 0, sizeof handle);
         if (tqapi::cloneMedia(&handle, &media) != 0) {
-            writeLog(1, "%s: a media of job-media cannot be read", "updateMedia");
+            writeLog(LogLevel::Full, "%s: a media of job-media cannot be read", "updateMedia");
             continue;
         }
         Dictionary entry = mediaCatalogEntry(handle.media);
@@ -192,8 +192,8 @@ platform::PropertyList::Array mediaCatalog(const devtalk::CapAttribute& jobMedia
         return entryValue(a, "media-id") < entryValue(b, "media-id");
     });
     if (entries.size() > kMaxMediaCatalogEntries) {
-        writeLog(1, "%s: %zu media, only the first %zu are stored", "updateMedia", entries.size(),
-                 kMaxMediaCatalogEntries);
+        writeLog(LogLevel::Full, "%s: %zu media, only the first %zu are stored", "updateMedia",
+                 entries.size(), kMaxMediaCatalogEntries);
         entries.resize(kMaxMediaCatalogEntries);
     }
     platform::PropertyList::Array catalog;

@@ -3,8 +3,8 @@
 // PPD CUPS then holds goes to standard output; the queue is deleted on every path.
 #include "devquery/queueprobe.h"
 
+#include "base/driverlog.h"
 #include "devquery/devcapmanager.h"
-#include "filter/driverlog.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/textnumbers.h"
 #include "platform/printing/helpregistry.h"
@@ -53,7 +53,7 @@ ipp_status_t sendPrinterRequest(http_t* http, ipp_op_t operation, const char* ur
     ippDelete(file != nullptr ? cupsDoFileRequest(http, request, "/", file)
                               : cupsDoRequest(http, request, "/"));
     const ipp_status_t status = cupsLastError();
-    writeLog(1, "%s(%s): %s", ippOpString(operation), uri, ippErrorString(status));
+    writeLog(LogLevel::Full, "%s(%s): %s", ippOpString(operation), uri, ippErrorString(status));
     return status;
 }
 
@@ -132,7 +132,8 @@ int QVHelpRegister::registerBooksInBundle(const platform::Bundle& bundle) {
     if (manager_->registerBooksInBundle(bundle)) {
         return 0;
     }
-    writeLog(1, "QVHelpRegister: the help book of %s was refused", bundle.bundlePath().c_str());
+    writeLog(LogLevel::Full, "QVHelpRegister: the help book of %s was refused",
+             bundle.bundlePath().c_str());
     return 1;
 }
 
@@ -147,7 +148,7 @@ int QVHelpRegister::registerBooks() {
 int registerHelpBooksWithPPD(const char* ppdPath) {
     ppd_file_t* ppd = ppdOpenFile(ppdPath);
     if (ppd == nullptr) {
-        writeLog(1, "registerHelpBooksWithPPD: cannot open %s", ppdPath);
+        writeLog(LogLevel::Full, "registerHelpBooksWithPPD: cannot open %s", ppdPath);
         return 0;
     }
     int refused = 0;
@@ -195,7 +196,7 @@ bool TempPrinterName(http_t* http, std::array<char, kTempPrinterNameSize>& name)
         }
         cupsFreeDests(1, existing);
     }
-    writeLog(1, "TempPrinterName: no free queue name");
+    writeLog(LogLevel::Full, "TempPrinterName: no free queue name");
     name[0] = '\0';
     return false;
 }
@@ -237,7 +238,7 @@ bool TempPrinter(http_t* http, const char* deviceURI, const char* ppdPath,
     if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp",
                          nullptr, host, ippPort(), "/printers/%s",
                          name.data()) != HTTP_URI_STATUS_OK) {
-        writeLog(1, "TempPrinter: cannot assemble the queue URI");
+        writeLog(LogLevel::Full, "TempPrinter: cannot assemble the queue URI");
         uri[0] = '\0';
         return false;
     }
@@ -264,7 +265,7 @@ int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* dev
     char path[1024];
     cups_file_t* file = cupsTempFile2(path, sizeof path);
     if (file == nullptr) {
-        writeLog(1, "AutoConfigureCommandJob: no temporary file");
+        writeLog(LogLevel::Full, "AutoConfigureCommandJob: no temporary file");
         return 0;
     }
     const std::size_t capsLength = caps ? std::strlen(caps.get()) : 0;
@@ -274,11 +275,11 @@ int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* dev
     written = cupsFileClose(file) == 0 && written;
     int jobId = 0;
     if (!written) {
-        writeLog(1, "AutoConfigureCommandJob: cannot write %s", path);
+        writeLog(LogLevel::Full, "AutoConfigureCommandJob: cannot write %s", path);
     } else if (!stopRequested()) {
         jobId = cupsPrintFile2(http, queueName, path, kAutoConfigureJobTitle, 0, nullptr);
         if (jobId == 0) {
-            writeLog(1, "AutoConfigureCommandJob: %s", cupsLastErrorString());
+            writeLog(LogLevel::Full, "AutoConfigureCommandJob: %s", cupsLastErrorString());
         }
     }
     unlink(path);
@@ -315,7 +316,7 @@ int WaitJob(http_t* http, const char* queueName, int jobId, int limitSeconds) {
         }
         cupsFreeJobs(count, jobs);
         if (stopped) {
-            writeLog(1, "WaitJob: job %d stopped", jobId);
+            writeLog(LogLevel::Full, "WaitJob: job %d stopped", jobId);
             return ECANCELED;
         }
         if (!listed) {
@@ -323,14 +324,16 @@ int WaitJob(http_t* http, const char* queueName, int jobId, int limitSeconds) {
             if (state == IPP_JSTATE_COMPLETED) {
                 return 0;
             }
-            writeLog(1, "WaitJob: job %d ended in state %d", jobId, static_cast<int>(state));
+            writeLog(LogLevel::Full, "WaitJob: job %d ended in state %d", jobId,
+                     static_cast<int>(state));
             return ECANCELED;
         }
         if (stopRequested()) {
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            writeLog(1, "WaitJob: job %d still active after %d s", jobId, limitSeconds);
+            writeLog(LogLevel::Full, "WaitJob: job %d still active after %d s", jobId,
+                     limitSeconds);
             return ETIMEDOUT;
         }
         timespec pause{0, kWaitJobPollNanoseconds};
@@ -348,7 +351,7 @@ bool copyQueuePPDToStdout(http_t* http, const char* queueName) {
     char path[1024];
     const int fd = cupsTempFd(path, sizeof path);
     if (fd < 0) {
-        writeLog(1, "copyQueuePPDToStdout: no temporary file");
+        writeLog(LogLevel::Full, "copyQueuePPDToStdout: no temporary file");
         return false;
     }
     const std::string resource = std::string("/printers/") + queueName + ".ppd";
@@ -356,7 +359,7 @@ bool copyQueuePPDToStdout(http_t* http, const char* queueName) {
     close(fd);
     cups_file_t* in = fetched == HTTP_STATUS_OK ? cupsFileOpen(path, "r") : nullptr;
     if (in == nullptr) {
-        writeLog(1, "copyQueuePPDToStdout: no PPD of %s (HTTP %d)", queueName,
+        writeLog(LogLevel::Full, "copyQueuePPDToStdout: no PPD of %s (HTTP %d)", queueName,
                  static_cast<int>(fetched));
         unlink(path);
         return false;
@@ -382,7 +385,7 @@ int AutoSetup(const char* deviceURI, const char* ppdPath) {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kSchedulerConnectMs, nullptr);
     if (http == nullptr) {
-        writeLog(1, "AutoSetup: no connection to %s", cupsServer());
+        writeLog(LogLevel::Full, "AutoSetup: no connection to %s", cupsServer());
         return 1;
     }
     std::array<char, kTempPrinterNameSize> name{};

@@ -2,7 +2,7 @@
 // TMPDIR, and a copy of the property-list lines that appears under its name only when complete.
 #include "devquery/specialpagesstore.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/specialpagesplist.h"
 
 #include <cerrno>
@@ -41,36 +41,40 @@ bool readWholeLine(cups_file_t* file, std::string& line) {
 QVSpecialPagesStore::QVSpecialPagesStore(std::ostream& statusOut) : statusOut_(statusOut) {}
 
 int QVSpecialPagesStore::storeData(cups_file_t* file) {
-    writeLog(0, "QVSpecialPagesStore::%s(): BEGIN", kWhat);
+    writeLog(LogLevel::Light, "QVSpecialPagesStore::%s(): BEGIN", kWhat);
     int result = 1;
     try {
         // The uuid line must fit the line buffer whole; a NUL byte in it makes it no uuid.
         std::string uuid;
         if (file == nullptr || !readWholeLine(file, uuid) || uuid.size() >= m_lineBufferSize ||
             !isSpecialPagesUuid(uuid)) {
-            writeLog(1, "QVSpecialPagesStore::%s(): ERROR: Cant't get the uuid.", kWhat);
+            writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): ERROR: Cant't get the uuid.",
+                     kWhat);
             statusOut_ << "ERROR: The special pages command carries no valid uuid\n" << std::flush;
             return 1;
         }
         const char* tmpdir = std::getenv("TMPDIR");
         if (tmpdir == nullptr) {
-            writeLog(1, "QVSpecialPagesStore::%s(): ERROR: Cant't get the tmp directory.", kWhat);
+            writeLog(LogLevel::Full,
+                     "QVSpecialPagesStore::%s(): ERROR: Cant't get the tmp directory.", kWhat);
             statusOut_ << "ERROR: No temporary folder for the special pages\n" << std::flush;
             return 1;
         }
         const std::string path = std::string(tmpdir) + "/" + uuid + "." + m_extension;
         if (path.size() >= static_cast<std::size_t>(m_pathBufferSize)) {
-            writeLog(1, "QVSpecialPagesStore::%s(): ERROR: path too long: %s", kWhat, path.c_str());
+            writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): ERROR: path too long: %s", kWhat,
+                     path.c_str());
             statusOut_ << "ERROR: The special pages file name is too long\n" << std::flush;
             return 1;
         }
-        writeLog(1, "QVSpecialPagesStore::%s(): savefile = %s", kWhat, path.c_str());
+        writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): savefile = %s", kWhat, path.c_str());
         result = writeFile(file, path);
     } catch (...) {
-        writeLog(0, "QVSpecialPagesStore::%s(): ERROR: Unknow exception is occured.", kWhat);
+        writeLog(LogLevel::Light, "QVSpecialPagesStore::%s(): ERROR: Unknow exception is occured.",
+                 kWhat);
         result = 1;
     }
-    writeLog(0, "QVSpecialPagesStore::%s(): END", kWhat);
+    writeLog(LogLevel::Light, "QVSpecialPagesStore::%s(): END", kWhat);
     return result;
 }
 
@@ -79,7 +83,7 @@ int QVSpecialPagesStore::writeFile(cups_file_t* file, const std::string& path) {
     const int fd = mkstemp(partial.data());
     if (fd < 0) {
         const int error = errno;
-        writeLog(1, "QVSpecialPagesStore::%s(): ERROR: cannot create %s: %s", kWhat,
+        writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): ERROR: cannot create %s: %s", kWhat,
                  partial.c_str(), std::strerror(error));
         statusOut_ << "ERROR: Cannot create the special pages file: " << std::strerror(error)
                    << "\n"
@@ -106,8 +110,8 @@ int QVSpecialPagesStore::writeFile(cups_file_t* file, const std::string& path) {
         written = false;
     }
     if (!written) {
-        writeLog(1, "QVSpecialPagesStore::%s(): ERROR: cannot write %s: %s", kWhat, path.c_str(),
-                 std::strerror(error));
+        writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): ERROR: cannot write %s: %s", kWhat,
+                 path.c_str(), std::strerror(error));
         statusOut_ << "ERROR: Cannot write the special pages file\n" << std::flush;
         unlink(partial.c_str());
         return 1;

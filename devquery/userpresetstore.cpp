@@ -1,7 +1,7 @@
 // Reading the preset bytes of a StoreUserPresets command and handing them to the PPD updater.
 #include "devquery/userpresetstore.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/dynamicppdreader.h"
 #include "model/qvppdupdater.h"
 
@@ -18,7 +18,7 @@ constexpr const char* kSignature = "int QVUserPresetStore::storeData(cups_file_t
 QVUserPresetStore::QVUserPresetStore(std::ostream& statusOut) : statusOut_(statusOut) {}
 
 int QVUserPresetStore::storeData(cups_file_t* file, const char* key) {
-    writeLog(1, "BEGIN: %s", kSignature);
+    writeLog(LogLevel::Full, "BEGIN: %s", kSignature);
     if (file == nullptr || key == nullptr) {
         statusOut_ << "ERROR: No PPD keyword given to store the property list under\n"
                    << std::flush;
@@ -37,10 +37,10 @@ int QVUserPresetStore::storeData(cups_file_t* file, const char* key) {
         QVPPDUpdater updater(statusOut_);
         result = updater.updatePPDWithNameAndData(key, bytes) ? 0 : 1;
     } catch (...) {
-        writeLog(1, "%s: caught unknown exception", "storeData");
+        writeLog(LogLevel::Full, "%s: caught unknown exception", "storeData");
         result = 1;
     }
-    writeLog(1, "END %s %d", kSignature, result);
+    writeLog(LogLevel::Full, "END %s %d", kSignature, result);
     return result;
 }
 

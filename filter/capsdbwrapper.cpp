@@ -2,7 +2,7 @@
 // real quantity) and the job's values set so that every pick-one value the job gives is kept.
 #include "filter/capsdbwrapper.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/pickoneitem.h"
 #include "model/rangeitem.h"
@@ -20,8 +20,9 @@ std::shared_ptr<CapsDBWrapper> CapsDBWrapper::wrapperWithPPD(ppd_file_t* ppdFile
     ppd_attr_t* model = ppdFile ? ppdFindAttr(ppdFile, "QZPsdModelName", nullptr) : nullptr;
     if (directory == nullptr || directory->value == nullptr || model == nullptr ||
         model->value == nullptr) {
-        writeLog(1, "ERROR: QZPsdDirectory or QZPsdModelName is missing in the PPD; the job has "
-                    "no settings database");
+        writeLog(LogLevel::Full,
+                 "ERROR: QZPsdDirectory or QZPsdModelName is missing in the PPD; the job has "
+                 "no settings database");
         return std::make_shared<CapsDBWrapper>(nullptr);
     }
     return std::make_shared<CapsDBWrapper>(
@@ -70,10 +71,10 @@ void CapsDBWrapper::setItemValue(const std::string& itemName, const std::string&
 }
 
 void CapsDBWrapper::setPSDItemToCapsDB(const std::map<std::string, std::string>& values) {
-    writeLog(1, "\tsetPSDItemToCapsDB:\t(PSD_KEY, PSD_VALUE) ---------->");
+    writeLog(LogLevel::Full, "\tsetPSDItemToCapsDB:\t(PSD_KEY, PSD_VALUE) ---------->");
     PSDValueDict dictionary;
     for (const auto& [name, value] : values) {
-        writeLog(1, "\tsetPSDItemToCapsDB:\t(%s, %s)", name.c_str(),
+        writeLog(LogLevel::Full, "\tsetPSDItemToCapsDB:\t(%s, %s)", name.c_str(),
                  isSecretItemName(name) ? "(secret)" : value.c_str());
         dictionary.setObject(Value::valueWithString(value), name);
         addMissingPickOneElement(name, value);

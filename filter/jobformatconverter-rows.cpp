@@ -2,7 +2,7 @@
 // command line; kept apart from the job context so that each row can be checked on its own.
 #include "filter/jobformatconverter-rows.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "platform/devtalk/jmf.h"
 
 #include <cctype>
@@ -79,7 +79,7 @@ std::string osVersionString() {
     struct utsname names {};
     const std::string version =
         ::uname(&names) == 0 ? osVersionFromRelease(names.release) : std::string("unknown");
-    writeLog(0, "\tos_version => %s", version.c_str());
+    writeLog(LogLevel::Light, "\tos_version => %s", version.c_str());
     return version;
 }
 

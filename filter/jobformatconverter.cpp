@@ -3,12 +3,12 @@
 // output framed by PJL; every failure ends the run with status 1 and one "ERROR: " line.
 #include "filter/jobformatconverter.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
+#include "base/stopsignals.h"
 #include "filter/jobformatconverter-rows.h"
 #include "filter/jobformatconverter-stream.h"
 #include "filter/jobinfo.h"
 #include "filter/jobticketinfo.h"
-#include "filter/stopsignals.h"
 #include "platform/tqg/job.h"
 
 #include <array>
@@ -80,47 +80,47 @@ JobFormatConverter::~JobFormatConverter() = default;
 
 bool JobFormatConverter::convertToMime() {
     static const char* const kSignature = "bool JobFormatConverter::convertToMime()";
-    writeLog(0, "BEGIN: %s", kSignature);
+    writeLog(LogLevel::Light, "BEGIN: %s", kSignature);
     if (!jobInfo_) {
         reportError("The PPD file named by the PPD environment variable cannot be opened");
-        writeLog(0, "END: %s", kSignature);
+        writeLog(LogLevel::Light, "END: %s", kSignature);
         return true;
     }
     try {
         const int status = makeMimeFormat(*jobInfo_);
         if (status != 0) {
-            writeLog(1, "ERROR: Writing MIME Section is failed!!!");
+            writeLog(LogLevel::Full, "ERROR: Writing MIME Section is failed!!!");
             jobInfo_->cleanEnvironment();
-            writeLog(0, "END: %s", kSignature);
+            writeLog(LogLevel::Light, "END: %s", kSignature);
             return true;
         }
         jobInfo_->cleanEnvironment();
     } catch (const boost::bad_lexical_cast& error) {
-        writeLog(1, "%s: %s, source = %s, target = %s", kSignature, error.what(),
+        writeLog(LogLevel::Full, "%s: %s, source = %s, target = %s", kSignature, error.what(),
                  error.source_type().name(), error.target_type().name());
-        writeLog(0, "END: %s", kSignature);
+        writeLog(LogLevel::Light, "END: %s", kSignature);
         reportError(std::string("The job settings could not be converted: ") + error.what());
         return true;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
-        writeLog(1, "ERROR: Unknown exception is occured!");
+        writeLog(LogLevel::Full, "ERROR: Unknown exception is occured!");
         reportError(error.what());
-        writeLog(0, "END: %s", kSignature);
+        writeLog(LogLevel::Light, "END: %s", kSignature);
         return true;
     } catch (...) {
-        writeLog(1, "ERROR: Unknown exception is occured!");
+        writeLog(LogLevel::Full, "ERROR: Unknown exception is occured!");
         reportError("The job envelope could not be written");
-        writeLog(0, "END: %s", kSignature);
+        writeLog(LogLevel::Light, "END: %s", kSignature);
         return true;
     }
-    writeLog(0, "END: %s", kSignature);
+    writeLog(LogLevel::Light, "END: %s", kSignature);
     return false;
 }
 
 int JobFormatConverter::makeMimeFormat(JobInfo& job) {
     static const char* const kSignature = "int JobFormatConverter::makeMimeFormat(JobInfo&)";
-    writeLog(0, "BEGIN: %s", kSignature);
+    writeLog(LogLevel::Light, "BEGIN: %s", kSignature);
     int status = 0;
     if (isCanceled()) {
         reportError("The job was stopped before its output began");
@@ -144,10 +144,10 @@ int JobFormatConverter::makeMimeFormat(JobInfo& job) {
             status = 1;
         }
         if (status != 0) {
-            writeLog(1, "%s: an error occured, see above log...", kSignature);
+            writeLog(LogLevel::Full, "%s: an error occured, see above log...", kSignature);
         }
     }
-    writeLog(0, "END: %s: status=%d", kSignature, status);
+    writeLog(LogLevel::Light, "END: %s: status=%d", kSignature, status);
     return status;
 }
 
@@ -168,10 +168,10 @@ void JobFormatConverter::writeJMFPart(JobInfo& job) {
 int JobFormatConverter::writeJDFPart(JobInfo& job) {
     writeToStdout(jdfPartHeader(job.contentIDHost()));
     if (createJobTicketFile(job) != 0) {
-        writeLog(1, "FILTER: ERROR: TQG Error");
+        writeLog(LogLevel::Full, "FILTER: ERROR: TQG Error");
         return 1;
     }
-    writeLog(1, "FILTER: the JDF file is created %s", job.ticketFileName().c_str());
+    writeLog(LogLevel::Full, "FILTER: the JDF file is created %s", job.ticketFileName().c_str());
     return copyJobTicketFile(job);
 }
 
@@ -180,7 +180,7 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
     std::array<char, 1024> name{};
     CupsFilePtr file(cupsTempFile2(name.data(), static_cast<int>(name.size())));
     if (!file) {
-        writeLog(1, "FILTER: failed to create a ticket file");
+        writeLog(LogLevel::Full, "FILTER: failed to create a ticket file");
         reportError(std::string("No temporary file for the job ticket: ") + std::strerror(errno));
         return 1;
     }
@@ -194,7 +194,7 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
     const bool debug = isDebugMode();
     char* text = nullptr;
     const int generatorStatus = generateTicket(*generator, &text, info.get(), debug);
-    writeLog(1, debug ? "Debug Mode" : "Normal Mode");
+    writeLog(LogLevel::Full, debug ? "Debug Mode" : "Normal Mode");
     if (generatorStatus != 0 || text == nullptr) {
         std::fprintf(stderr, "%s: %s : %s: %i\n", "ERROR", kErrorTag, "Job ticket generator status",
                      generatorStatus);
@@ -215,7 +215,7 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
 int JobFormatConverter::copyJobTicketFile(JobInfo& job) {
     CupsFilePtr file(cupsFileOpen(job.ticketFileName().c_str(), "r"));
     if (!file) {
-        writeLog(1, "ERROR: The JDF ticket file couldn't be opened for reading");
+        writeLog(LogLevel::Full, "ERROR: The JDF ticket file couldn't be opened for reading");
         reportError("The job ticket file could not be opened for reading");
         return 1;
     }
@@ -231,7 +231,7 @@ int JobFormatConverter::copyJobTicketFile(JobInfo& job) {
         writeAllBytes(STDOUT_FILENO, piece.data(), got);
         total += got;
     }
-    writeLog(0, "\tcopied %zu bytes of the JDF ticket", total);
+    writeLog(LogLevel::Light, "\tcopied %zu bytes of the JDF ticket", total);
     return 0;
 }
 
@@ -239,7 +239,7 @@ int JobFormatConverter::writePSPart(JobInfo& job) {
     writeToStdout(psPartHeader(job.contentIDHost()));
     writeToStdout(envelope::kPjlStart);
     if (writePSData(job) != 0) {
-        writeLog(1, "FILTER: ERROR: Writing PS Data to PS Stream failed!!!");
+        writeLog(LogLevel::Full, "FILTER: ERROR: Writing PS Data to PS Stream failed!!!");
         return 1;
     }
     writeToStdout(envelope::kPjlEnd);
@@ -248,7 +248,7 @@ int JobFormatConverter::writePSPart(JobInfo& job) {
 
 int JobFormatConverter::writePSData(JobInfo& job) {
     static const char* const kSignature = "int JobFormatConverter::writePSData(JobInfo&)";
-    writeLog(0, "BEGIN: %s", kSignature);
+    writeLog(LogLevel::Light, "BEGIN: %s", kSignature);
     const std::string options = serializePSOptions(job);
     const char* serverBin = std::getenv("CUPS_SERVERBIN");
     if (serverBin == nullptr) {
@@ -261,12 +261,12 @@ int JobFormatConverter::writePSData(JobInfo& job) {
     for (const std::string& arg : argv) {
         command += (command.empty() ? "" : " ") + arg;
     }
-    writeLog(0, "\tpstops command => %s", command.c_str());
+    writeLog(LogLevel::Light, "\tpstops command => %s", command.c_str());
 
     const ChildOutcome outcome = runChildToFd(argv, STDOUT_FILENO);
     int status = 0;
     if (!outcome.started) {
-        writeLog(0, "\tERROR: Can't get the pstops output data");
+        writeLog(LogLevel::Light, "\tERROR: Can't get the pstops output data");
         reportError("pstops could not be started: " + argv[0] + ": " +
                     std::strerror(outcome.startError));
         status = 1;
@@ -279,24 +279,24 @@ int JobFormatConverter::writePSData(JobInfo& job) {
     } else {
         writeToStdout(envelope::kPsDataEnd);
     }
-    writeLog(0, "END: %s", kSignature);
+    writeLog(LogLevel::Light, "END: %s", kSignature);
     return status;
 }
 
 std::string JobFormatConverter::serializePSOptions(JobInfo& job) {
     static const char* const kSignature = "std::string JobFormatConverter::serializePSOptions()";
-    writeLog(0, "BEGIN: %s:", kSignature);
+    writeLog(LogLevel::Light, "BEGIN: %s:", kSignature);
     std::string options;
     for (const char* name : envelope::kPsOptionNames) {
         const char* value = job.getCupsOption(name);
-        writeLog(0, "\t%s: (key, value) = (%s, %s)", "serializePSOptions", name,
+        writeLog(LogLevel::Light, "\t%s: (key, value) = (%s, %s)", "serializePSOptions", name,
                  value != nullptr ? value : "(null)");
         if (value != nullptr) {
             options += std::string(name) + "=" + value + " ";
         }
     }
-    writeLog(0, "\tsrialized psoptions = %s", options.c_str());
-    writeLog(0, "END: %s:", kSignature);
+    writeLog(LogLevel::Light, "\tsrialized psoptions = %s", options.c_str());
+    writeLog(LogLevel::Light, "END: %s:", kSignature);
     return options;
 }
 
@@ -314,9 +314,9 @@ int filterMain(int argc, const char** argv) {
     }
     try {
         loadLogLevel();
-        writeLog(0, "argc = %d", argc);
+        writeLog(LogLevel::Light, "argc = %d", argc);
         for (int i = 0; i < argc; ++i) {
-            writeLog(0, "argv[%d]= >%s<", i, argv[i]);
+            writeLog(LogLevel::Light, "argv[%d]= >%s<", i, argv[i]);
         }
         JobFormatConverter converter(argc, argv);
         return converter.convertToMime() ? 1 : 0;

@@ -2,7 +2,7 @@
 // the item-name conversions through which a settings item finds its value in the options.
 #include "filter/jobinfo.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/psdkeyconversion.h"
 #include "platform/tqg/textconversion.h"
 
@@ -81,20 +81,20 @@ bool isOffOptionValue(const char* value) {
 
 std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(0, "%s: BEGIN", signature);
+    writeLog(LogLevel::Light, "%s: BEGIN", signature);
     auto info = std::make_shared<JobInfo>();
     if (argc < 6 || argv == nullptr) {
-        writeLog(0, "%s: ERROR: Argument parameters error", signature);
-        writeLog(0, "%s: END", signature);
+        writeLog(LogLevel::Light, "%s: ERROR: Argument parameters error", signature);
+        writeLog(LogLevel::Light, "%s: END", signature);
         return info;
     }
 
     const char* ppdPath = std::getenv("PPD");
     info->ppd_ = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
     if (info->ppd_ == nullptr) {
-        writeLog(1, "%s: ERROR: the PPD file (%s) cannot be opened", signature,
+        writeLog(LogLevel::Full, "%s: ERROR: the PPD file (%s) cannot be opened", signature,
                  ppdPath != nullptr ? ppdPath : "PPD is not set");
-        writeLog(0, "%s: END", signature);
+        writeLog(LogLevel::Light, "%s: END", signature);
         return nullptr;
     }
 
@@ -106,7 +106,7 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
     info->title_ = textOrEmpty(argv[3]);
     ppd_attr_t* fileVersion = ppdFindAttr(info->ppd_, "FileVersion", nullptr);
     if (fileVersion == nullptr || fileVersion->value == nullptr) {
-        writeLog(1, "FileVersion of the PPD file is invalid");
+        writeLog(LogLevel::Full, "FileVersion of the PPD file is invalid");
     } else {
         info->driverVersion_ = fileVersion->value;
     }
@@ -119,14 +119,14 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
 
     info->keyConversion_ = std::make_shared<PSDKeyConversionWrapper>(info->ppd_);
 
-    writeLog(1, "%s: (key, value) ---------------->", signature);
+    writeLog(LogLevel::Full, "%s: (key, value) ---------------->", signature);
     for (int i = 0; i < info->optionCount_; ++i) {
         const cups_option_t& option = info->options_[i];
-        writeLog(1, "  cupsOptions:  (%s, %s)", option.name,
+        writeLog(LogLevel::Full, "  cupsOptions:  (%s, %s)", option.name,
                  loggableValue(option.name, option.value));
     }
-    writeLog(1, "%s: ------------------------------", signature);
-    writeLog(0, "%s: END", signature);
+    writeLog(LogLevel::Full, "%s: ------------------------------", signature);
+    writeLog(LogLevel::Light, "%s: END", signature);
     return info;
 }
 
@@ -153,7 +153,8 @@ const char* JobInfo::getCupsOption(const std::string& itemName) const {
         key = itemName;
         value = cupsGetOption(key.c_str(), optionCount_, options_);
     }
-    writeLog(1, "\tgetCupsOption:\t(%s, %s)", key.c_str(), loggableValue(key.c_str(), value));
+    writeLog(LogLevel::Full, "\tgetCupsOption:\t(%s, %s)", key.c_str(),
+             loggableValue(key.c_str(), value));
     return value;
 }
 
@@ -183,9 +184,10 @@ bool JobInfo::cleanEnvironment() {
     const char* signature = __PRETTY_FUNCTION__;
     if (std::remove(ticketFileName_.c_str()) != 0) {
         const int error = errno;
-        writeLog(1, "%s: %s: %s", signature, ticketFileName_.c_str(), std::strerror(error));
+        writeLog(LogLevel::Full, "%s: %s: %s", signature, ticketFileName_.c_str(),
+                 std::strerror(error));
     } else {
-        writeLog(1, "%s: removed %s", signature, ticketFileName_.c_str());
+        writeLog(LogLevel::Full, "%s: removed %s", signature, ticketFileName_.c_str());
     }
     return false;
 }

@@ -3,8 +3,8 @@
 // the custom paper table, the media catalog and the special pages, and masked.
 #include "filter/jobticketinfo.h"
 
+#include "base/driverlog.h"
 #include "filter/capsdbwrapper.h"
-#include "filter/driverlog.h"
 #include "filter/jobinfo.h"
 #include "filter/mediacatalogaccess.h"
 #include "model/genericfunctiontypeloader.h"
@@ -134,7 +134,7 @@ std::vector<std::string> JobTicketInfo::loadAccessKeyList(const std::string& bun
     const platform::Bundle bundle(bundlePath);
     const std::string path = bundle.pathForResource(name, "plist");
     if (path.empty()) {
-        qz::writeLog(1, "ERROR: the key list %s is missing in %s", name.c_str(),
+        qz::writeLog(qz::LogLevel::Full, "ERROR: the key list %s is missing in %s", name.c_str(),
                      bundlePath.c_str());
         return list;
     }
@@ -143,7 +143,7 @@ std::vector<std::string> JobTicketInfo::loadAccessKeyList(const std::string& bun
     text << in.rdbuf();
     const auto plist = platform::propertyListFromData(text.str());
     if (!plist || plist->array() == nullptr) {
-        qz::writeLog(1, "ERROR: the key list %s is not an array", path.c_str());
+        qz::writeLog(qz::LogLevel::Full, "ERROR: the key list %s is not an array", path.c_str());
         return list;
     }
     for (const platform::PropertyList& element : *plist->array()) {
@@ -169,7 +169,7 @@ std::string JobTicketInfo::cutText(const std::string& text, std::size_t limit) {
 JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath)
     : bundlePath_(bundlePath) {
     const char* signature = __PRETTY_FUNCTION__;
-    qz::writeLog(0, "BEGIN: %s", signature);
+    qz::writeLog(qz::LogLevel::Light, "BEGIN: %s", signature);
     modelName_ = toWideString(jobInfo.modelName());
     driverVersion_ = toWideString(jobInfo.driverVersion());
     queueName_ = toWideString(jobInfo.queueName());
@@ -205,7 +205,7 @@ JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bund
     insertMap(mediaCatalogAccess_->createJTIMapWithSpecialPage(jobInfo));
     quorvane_driver::TQGValueMasker::maskValueForUIExclusion(ticketMap_);
     logTicketMap();
-    qz::writeLog(0, "END: %s", signature);
+    qz::writeLog(qz::LogLevel::Light, "END: %s", signature);
 }
 
 JobTicketInfo::~JobTicketInfo() = default;
@@ -230,9 +230,9 @@ void JobTicketInfo::insertMap(const JTIMap& map) {
 }
 
 void JobTicketInfo::logTicketMap() const {
-    qz::writeLog(1, "  JTI_Map: (TQG_Key, TQG_Value) ---->");
+    qz::writeLog(qz::LogLevel::Full, "  JTI_Map: (TQG_Key, TQG_Value) ---->");
     for (const auto& [key, value] : ticketMap_) {
-        qz::writeLog(1, "  JTI_Map: (%s, %s)", toUtf8String(key).c_str(),
+        qz::writeLog(qz::LogLevel::Full, "  JTI_Map: (%s, %s)", toUtf8String(key).c_str(),
                      loggableTicketValue(key, value).c_str());
     }
 }
@@ -269,8 +269,8 @@ bool JobTicketInfo::extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
 
 void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
     const char* signature = __PRETTY_FUNCTION__;
-    qz::writeLog(0, "BEGIN : %s", signature);
-    qz::writeLog(1, "\tcreateCapsDB:\t(PSD_Key, PSD_Value) --------------> ");
+    qz::writeLog(qz::LogLevel::Light, "BEGIN : %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "\tcreateCapsDB:\t(PSD_Key, PSD_Value) --------------> ");
     capsDB_ = qz::CapsDBWrapper::wrapperWithPPD(jobInfo.ppd());
     std::map<std::string, std::string> values;
     try {
@@ -279,16 +279,16 @@ void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
             std::string value;
             if (extractPSDItemFromCupsOption(jobInfo, name, value)) {
                 values.emplace(name, value);
-                qz::writeLog(1, "\textractPSDItemFromCupsOption:\t(%s, %s)", name.c_str(),
-                             loggableItemValue(name, value).c_str());
+                qz::writeLog(qz::LogLevel::Full, "\textractPSDItemFromCupsOption:\t(%s, %s)",
+                             name.c_str(), loggableItemValue(name, value).c_str());
             }
         }
         for (const char* name : kExtraOptionItems) {
             std::string value;
             if (extractPSDItemFromCupsOption(jobInfo, name, value)) {
                 values.emplace(name, value);
-                qz::writeLog(1, "\textractPSDItemFromCupsOptionEx:\t(%s, %s)", name,
-                             loggableItemValue(name, value).c_str());
+                qz::writeLog(qz::LogLevel::Full, "\textractPSDItemFromCupsOptionEx:\t(%s, %s)",
+                             name, loggableItemValue(name, value).c_str());
             }
         }
         if (jobInfo.ppd() != nullptr) {
@@ -301,29 +301,29 @@ void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
         }
         capsDB_->setPSDItemToCapsDB(values);
     } catch (...) {
-        qz::writeLog(0, "ERROR: %s: Unknown exception occurred.", signature);
+        qz::writeLog(qz::LogLevel::Light, "ERROR: %s: Unknown exception occurred.", signature);
     }
-    qz::writeLog(0, "END: %s", signature);
+    qz::writeLog(qz::LogLevel::Light, "END: %s", signature);
 }
 
 void JobTicketInfo::createJTIMapWithCapsDB() {
     const char* signature = __PRETTY_FUNCTION__;
-    qz::writeLog(1, "BEGIN: %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "BEGIN: %s", signature);
     setByCapsDBAccessKey();
     setByJsonAccessKey();
     setCustomPaperSizes();
-    qz::writeLog(1, "END: %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "END: %s", signature);
 }
 
 void JobTicketInfo::setByCapsDBAccessKey() {
     const char* signature = __PRETTY_FUNCTION__;
-    qz::writeLog(1, "BEGIN: %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "BEGIN: %s", signature);
     try {
         for (const std::string& ticketKey : loadAccessKeyList(bundlePath_, "CapsDBAccessKeyList")) {
             const std::wstring k = toWideString(ticketKey);
             const auto name = KeywordConverter::toPsdItemname(k);
             if (!name) {
-                qz::writeLog(1, "\tsetByCapsDBAccessKey: no item travels under %s",
+                qz::writeLog(qz::LogLevel::Full, "\tsetByCapsDBAccessKey: no item travels under %s",
                              ticketKey.c_str());
                 continue;
             }
@@ -333,24 +333,25 @@ void JobTicketInfo::setByCapsDBAccessKey() {
             }
             const std::wstring key = prefixTicketKey(k);
             ticketMap_.emplace(key, value);
-            qz::writeLog(1, "\tsetByCapsDBAccessKey: (%s, %s)", toUtf8String(key).c_str(),
-                         loggableTicketValue(key, value).c_str());
+            qz::writeLog(qz::LogLevel::Full, "\tsetByCapsDBAccessKey: (%s, %s)",
+                         toUtf8String(key).c_str(), loggableTicketValue(key, value).c_str());
         }
     } catch (...) {
-        qz::writeLog(1, "ERROR: %s: Unknown exception occurred.", signature);
+        qz::writeLog(qz::LogLevel::Full, "ERROR: %s: Unknown exception occurred.", signature);
     }
-    qz::writeLog(1, "END: %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "END: %s", signature);
 }
 
 void JobTicketInfo::setByJsonAccessKey() {
     const char* signature = __PRETTY_FUNCTION__;
-    qz::writeLog(1, "BEGIN: %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "BEGIN: %s", signature);
     try {
         for (const std::string& name : loadAccessKeyList(bundlePath_, "JsonAccessKeyList")) {
             const std::wstring n = toWideString(name);
             const auto k = KeywordConverter::toTqgItemname(n);
             if (!k) {
-                qz::writeLog(1, "\tsetByJsonAccessKey: %s has no ticket key", name.c_str());
+                qz::writeLog(qz::LogLevel::Full, "\tsetByJsonAccessKey: %s has no ticket key",
+                             name.c_str());
                 continue;
             }
             std::wstring value = toWideString(capsDB_->itemValueString(name));
@@ -359,14 +360,14 @@ void JobTicketInfo::setByJsonAccessKey() {
             }
             const std::wstring key = prefixTicketKey(*k);
             ticketMap_.emplace(key, value);
-            qz::writeLog(1, "\tsetByJsonAccessKey: (%s, %s)", toUtf8String(key).c_str(),
-                         loggableTicketValue(key, value).c_str());
+            qz::writeLog(qz::LogLevel::Full, "\tsetByJsonAccessKey: (%s, %s)",
+                         toUtf8String(key).c_str(), loggableTicketValue(key, value).c_str());
         }
     } catch (...) {
-        qz::writeLog(1, "ERROR: %s: Unknown exception occurred.", signature);
+        qz::writeLog(qz::LogLevel::Full, "ERROR: %s: Unknown exception occurred.", signature);
     }
     ticketMap_.emplace(L"slipsheet_number", L"1");
-    qz::writeLog(1, "END: %s", signature);
+    qz::writeLog(qz::LogLevel::Full, "END: %s", signature);
 }
 
 void JobTicketInfo::setCustomPaperSizes() {
@@ -381,7 +382,8 @@ void JobTicketInfo::setCustomPaperSizes() {
     for (long long n = 1; n <= max && static_cast<std::size_t>(n) <= rows.size(); ++n) {
         const std::vector<std::wstring>& row = rows[static_cast<std::size_t>(n - 1)];
         if (row.size() < 4) {
-            qz::writeLog(1, "\tsetCustomPaperSizes: row %lld has fewer than four cells", n);
+            qz::writeLog(qz::LogLevel::Full,
+                         "\tsetCustomPaperSizes: row %lld has fewer than four cells", n);
             continue;
         }
         const std::wstring& unit = row[1];
@@ -409,9 +411,10 @@ std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
     try {
         return std::make_shared<JobTicketInfo>(jobInfo, bundlePath);
     } catch (const std::exception& error) {
-        qz::writeLog(1, "ERROR: the ticket data could not be made: %s", error.what());
+        qz::writeLog(qz::LogLevel::Full, "ERROR: the ticket data could not be made: %s",
+                     error.what());
     } catch (...) {
-        qz::writeLog(1, "ERROR: the ticket data could not be made");
+        qz::writeLog(qz::LogLevel::Full, "ERROR: the ticket data could not be made");
     }
     return nullptr;
 }

@@ -3,7 +3,7 @@
 // read from the queue's "QZMedia" catalog and the job's special-pages file.
 #include "filter/mediacatalogaccess.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "filter/jobinfo.h"
 #include "model/dynamicppdreader.h"
 #include "model/mediacatalogentries.h"
@@ -177,11 +177,11 @@ void MediaCatalogAccess::setMediaCatalogValueToJTIMap(const JobInfo& jobInfo,
                                                       const std::string& item,
                                                       const std::wstring& numberKey) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(0, "BEGIN: %s", signature);
+    writeLog(LogLevel::Light, "BEGIN: %s", signature);
     try {
         const char* value = jobInfo.getCupsOption(item);
         if (value == nullptr) {
-            writeLog(0, "\tMedia Catalog is not selecteted in %s", item.c_str());
+            writeLog(LogLevel::Light, "\tMedia Catalog is not selecteted in %s", item.c_str());
         } else if (*value != '\0') {
             const auto attributes = mediaAttributes(jobInfo.ppd(), value);
             const int number = ++mediaGroupCounter_;
@@ -189,45 +189,45 @@ void MediaCatalogAccess::setMediaCatalogValueToJTIMap(const JobInfo& jobInfo,
             workingMap_.emplace(numberKey, toWstringFromInt(number));
         }
     } catch (...) {
-        writeLog(0, "ERROR: Unknown error occured!");
+        writeLog(LogLevel::Light, "ERROR: Unknown error occured!");
     }
-    writeLog(0, "END: %s", signature);
+    writeLog(LogLevel::Light, "END: %s", signature);
 }
 
 JTIMap MediaCatalogAccess::createJTIMapWithMediaCatalog(const JobInfo& jobInfo) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(0, "BEGIN: %s", signature);
+    writeLog(LogLevel::Light, "BEGIN: %s", signature);
     for (const JobMediaRow& row : kJobMediaRows) {
         setMediaCatalogValueToJTIMap(jobInfo, row.item, row.numberKey);
     }
-    writeLog(0, "END: %s", signature);
+    writeLog(LogLevel::Light, "END: %s", signature);
     return workingMap_;
 }
 
 JTIMap MediaCatalogAccess::createJTIMapWithSpecialPage(const JobInfo& jobInfo) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(0, "BEGIN: %s", signature);
+    writeLog(LogLevel::Light, "BEGIN: %s", signature);
     workingMap_.clear();
     try {
         const std::wstring uuid = jobInfo.getCupsOption(std::wstring(L"psp_uuid"));
         if (uuid.empty()) {
-            writeLog(0, "Can't get the UUID of a special pages file.");
-            writeLog(0, "END: %s", signature);
+            writeLog(LogLevel::Light, "Can't get the UUID of a special pages file.");
+            writeLog(LogLevel::Light, "END: %s", signature);
             return workingMap_;
         }
         const SpecialPagesT records = SpecialPagesInfoReader::loadData(uuid);
         for (const SpecialPageInfo& record : records) {
             for (const auto& [key, value] : record) {
-                writeLog(0, "\tSpecialPageFileData:  (%s, %s)", toUtf8String(key).c_str(),
-                         loggable(key, value).c_str());
+                writeLog(LogLevel::Light, "\tSpecialPageFileData:  (%s, %s)",
+                         toUtf8String(key).c_str(), loggable(key, value).c_str());
             }
         }
         const std::wstring typeKey = psd::qv_specialpage_recordtype::itemname;
         for (const SpecialPageInfo& record : records) {
             const auto type = record.find(typeKey);
             if (type == record.end()) {
-                writeLog(0, "Can't get a special page type");
-                writeLog(0, "END: %s", signature);
+                writeLog(LogLevel::Light, "Can't get a special page type");
+                writeLog(LogLevel::Light, "END: %s", signature);
                 return workingMap_;
             }
             for (const auto& entry : setSpecialPagesInfo(jobInfo, record, type->second)) {
@@ -237,13 +237,13 @@ JTIMap MediaCatalogAccess::createJTIMapWithSpecialPage(const JobInfo& jobInfo) {
         for (const Kind& kind : kinds_) {
             const std::wstring count = toWstringFromInt(kind.count);
             workingMap_.emplace(kind.counterKey, count);
-            writeLog(1, "%s = %s", toUtf8String(kind.counterKey).c_str(),
+            writeLog(LogLevel::Full, "%s = %s", toUtf8String(kind.counterKey).c_str(),
                      toUtf8String(count).c_str());
         }
     } catch (...) {
-        writeLog(0, "ERROR: Unknown error is occured!");
+        writeLog(LogLevel::Light, "ERROR: Unknown error is occured!");
     }
-    writeLog(0, "END: %s", signature);
+    writeLog(LogLevel::Light, "END: %s", signature);
     return workingMap_;
 }
 
@@ -251,7 +251,7 @@ JTIMap MediaCatalogAccess::setSpecialPagesInfo(const JobInfo& jobInfo,
                                                const SpecialPageInfo& record,
                                                const std::wstring& type) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(1, "BEGIN: %s", signature);
+    writeLog(LogLevel::Full, "BEGIN: %s", signature);
     Kind& kind = kinds_[kindIndex(type)];
     const std::wstring index = toWstringFromInt(++kind.count);
     JTIMap entries;
@@ -261,7 +261,7 @@ JTIMap MediaCatalogAccess::setSpecialPagesInfo(const JobInfo& jobInfo,
         entries.emplace(kind.suffix + index + L"_" + key, scaleSpecialPageValue(key, converted));
     }
     setSpecialPageMediaCatalog(jobInfo, record, type, index);
-    writeLog(1, "END: %s", signature);
+    writeLog(LogLevel::Full, "END: %s", signature);
     return entries;
 }
 
@@ -270,7 +270,7 @@ void MediaCatalogAccess::setSpecialPageMediaCatalog(const JobInfo& jobInfo,
                                                     const std::wstring& /*type*/,
                                                     const std::wstring& index) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(0, "%s(): BEGIN", signature);
+    writeLog(LogLevel::Light, "%s(): BEGIN", signature);
     struct PageMediaRow {
         const std::wstring& item;
         const wchar_t* kindSuffix;
@@ -294,7 +294,7 @@ void MediaCatalogAccess::setSpecialPageMediaCatalog(const JobInfo& jobInfo,
         }
     }
     workingMap_.emplace(kMediaGroupCountKey, toWstringFromInt(mediaGroupCounter_));
-    writeLog(0, "END: %s", signature);
+    writeLog(LogLevel::Light, "END: %s", signature);
 }
 
 void MediaCatalogAccess::setMediaCatalogForSpecialPage(const JobInfo& jobInfo,
@@ -303,11 +303,11 @@ void MediaCatalogAccess::setMediaCatalogForSpecialPage(const JobInfo& jobInfo,
                                                        const std::wstring& numberKeySuffix,
                                                        const std::wstring& index) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(1, "BEGIN: %s", signature);
+    writeLog(LogLevel::Full, "BEGIN: %s", signature);
     const int number = ++mediaGroupCounter_;
     insertMediaGroup(number, mediaAttributes(jobInfo.ppd(), toUtf8String(mediaId)));
     workingMap_.emplace(kindSuffix + index + numberKeySuffix, toWstringFromInt(number));
-    writeLog(1, "END: %s", signature);
+    writeLog(LogLevel::Full, "END: %s", signature);
 }
 
 } // namespace qz

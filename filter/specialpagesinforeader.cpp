@@ -3,7 +3,7 @@
 // it has the form capsquery accepts.
 #include "filter/specialpagesinforeader.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/specialpagesplist.h"
 #include "platform/tqg/textconversion.h"
 
@@ -46,30 +46,31 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 SpecialPagesT SpecialPagesInfoReader::loadData(const std::wstring& uuid) {
     const char* signature = __PRETTY_FUNCTION__;
-    writeLog(0, "BEGIN: %s", signature);
+    writeLog(LogLevel::Light, "BEGIN: %s", signature);
     SpecialPagesT records;
     const std::string uuidText = toUtf8String(uuid);
     if (!isSpecialPagesUuid(uuidText)) {
-        writeLog(1, "ERROR: %s: psp_uuid is not a uuid; the job has no special pages", signature);
-        writeLog(0, "END: %s", signature);
+        writeLog(LogLevel::Full, "ERROR: %s: psp_uuid is not a uuid; the job has no special pages",
+                 signature);
+        writeLog(LogLevel::Light, "END: %s", signature);
         return records;
     }
     const char* tmpdir = std::getenv("TMPDIR");
     if (tmpdir == nullptr) {
-        writeLog(1, "ERROR: Can't get tmp_dir path.");
-        writeLog(0, "END: %s", signature);
+        writeLog(LogLevel::Full, "ERROR: Can't get tmp_dir path.");
+        writeLog(LogLevel::Light, "END: %s", signature);
         return records;
     }
     const std::string path = std::string(tmpdir) + "/" + uuidText + ".plist";
-    writeLog(1, "loadfile = %s", path.c_str());
+    writeLog(LogLevel::Full, "loadfile = %s", path.c_str());
 
     const std::optional<std::string> text = readWholeFile(path);
     const std::optional<SpecialPagesContent> content =
         text ? readSpecialPagesPropertyList(*text) : std::nullopt;
     if (!content) {
-        writeLog(1, "ERROR: %s: %s cannot be read as a special pages file", signature,
+        writeLog(LogLevel::Full, "ERROR: %s: %s cannot be read as a special pages file", signature,
                  path.c_str());
-        writeLog(0, "END: %s", signature);
+        writeLog(LogLevel::Light, "END: %s", signature);
         return records;
     }
     for (const SpecialPageRecordDictionary& record : content->records) {
@@ -80,17 +81,17 @@ SpecialPagesT SpecialPagesInfoReader::loadData(const std::wstring& uuid) {
         records.push_back(std::move(info));
     }
     if (!content->complete) {
-        writeLog(1, "ERROR: Unknown exception is occured");
-        writeLog(0, "END: %s", signature);
+        writeLog(LogLevel::Full, "ERROR: Unknown exception is occured");
+        writeLog(LogLevel::Light, "END: %s", signature);
         return records;
     }
     if (std::remove(path.c_str()) != 0) {
         const int error = errno;
-        writeLog(1, "%s: %s: %s", signature, path.c_str(), std::strerror(error));
+        writeLog(LogLevel::Full, "%s: %s: %s", signature, path.c_str(), std::strerror(error));
     } else {
-        writeLog(1, "removed %s", path.c_str());
+        writeLog(LogLevel::Full, "removed %s", path.c_str());
     }
-    writeLog(0, "END: %s", signature);
+    writeLog(LogLevel::Light, "END: %s", signature);
     return records;
 }
 

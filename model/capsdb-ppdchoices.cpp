@@ -1,6 +1,6 @@
 // Choices that the queue's PPD adds to pick-one items: each "QZPickOneExtItems" entry names an
 // item and a private PPD key whose stored list of values becomes new choices of that item.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/dynamicppdreader.h"
 #include "model/pickoneitem.h"
@@ -29,14 +29,15 @@ struct PickOneExtension {
 std::optional<PickOneExtension> parseExtension(const char* text) {
     auto table = platform::parseStringsText(text);
     if (!table) {
-        writeLog(1, "ERROR: %s entry is not a strings table: %s", kPickOneExtItemsKeyword, text);
+        writeLog(LogLevel::Full, "ERROR: %s entry is not a strings table: %s",
+                 kPickOneExtItemsKeyword, text);
         return std::nullopt;
     }
     auto itemName = table->find("itemName");
     auto ppdKey = table->find("ppdKey");
     if (itemName == table->end() || ppdKey == table->end()) {
-        writeLog(1, "ERROR: %s entry without itemName or ppdKey: %s", kPickOneExtItemsKeyword,
-                 text);
+        writeLog(LogLevel::Full, "ERROR: %s entry without itemName or ppdKey: %s",
+                 kPickOneExtItemsKeyword, text);
         return std::nullopt;
     }
     PickOneExtension extension{itemName->second, ppdKey->second, std::nullopt};
@@ -88,16 +89,16 @@ std::vector<std::string> storedChoiceValues(const DynamicPPDReader& reader,
     }
     const auto* array = list->array();
     if (array == nullptr) {
-        writeLog(1, "ERROR: %s %s does not hold a list of choices", kPickOneExtItemsKeyword,
-                 extension.ppdKey.c_str());
+        writeLog(LogLevel::Full, "ERROR: %s %s does not hold a list of choices",
+                 kPickOneExtItemsKeyword, extension.ppdKey.c_str());
         return values;
     }
     for (const auto& entry : *array) {
         if (const std::string* text = entry.string()) {
             values.push_back(*text);
         } else {
-            writeLog(1, "ERROR: %s %s holds a choice that is not a text", kPickOneExtItemsKeyword,
-                     extension.ppdKey.c_str());
+            writeLog(LogLevel::Full, "ERROR: %s %s holds a choice that is not a text",
+                     kPickOneExtItemsKeyword, extension.ppdKey.c_str());
         }
     }
     return values;
@@ -132,8 +133,8 @@ PSDItemList CapsDB::pickOnesByAppendingElementsFromPPDFile(ppd_file_t* ppd) cons
         }
         auto pickOne = std::dynamic_pointer_cast<PickOneItem>(copy);
         if (!pickOne) {
-            writeLog(1, "ERROR: %s names %s, which is not a pick-one item", kPickOneExtItemsKeyword,
-                     extension->itemName.c_str());
+            writeLog(LogLevel::Full, "ERROR: %s names %s, which is not a pick-one item",
+                     kPickOneExtItemsKeyword, extension->itemName.c_str());
             continue;
         }
         for (const auto& text : storedChoiceValues(*reader, *extension)) {

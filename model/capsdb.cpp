@@ -2,7 +2,7 @@
 // with one constraint pass each and their notification, sorting and snapshots.
 #include "model/capsdb.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/psdparser.h"
 #include "platform/foundation/bundle.h"
 
@@ -52,7 +52,7 @@ bool CapsDB::loadItemsFromDirectory(const std::string& directory, ppd_file_t* pp
     const PSDItemList items =
         PSDParser::parser()->psdItemListForDirectory(directory, ppd, modelName);
     if (items.empty()) {
-        writeLog(1, "ERROR: no settings items defined in %s for the model \"%s\"",
+        writeLog(LogLevel::Full, "ERROR: no settings items defined in %s for the model \"%s\"",
                  directory.c_str(), modelName.c_str());
         return false;
     }
@@ -67,7 +67,7 @@ bool CapsDB::loadItemsFromDirectory(const std::string& directory, ppd_file_t* pp
 bool CapsDB::loadItemsFromBundle(const platform::Bundle* bundle, ppd_file_t* ppd,
                                  const std::string& modelName) {
     if (bundle == nullptr) {
-        writeLog(1, "ERROR: no bundle to load the settings items of \"%s\" from",
+        writeLog(LogLevel::Full, "ERROR: no bundle to load the settings items of \"%s\" from",
                  modelName.c_str());
         return false;
     }

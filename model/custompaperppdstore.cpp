@@ -1,7 +1,7 @@
 // Reading, checking and sending the custom paper table.
 #include "model/custompaperppdstore.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/dynamicppdreader.h"
 #include "model/dynamicppdwriter.h"
 #include "model/metadata.h"
@@ -72,7 +72,7 @@ platform::PropertyList::Dictionary CustomPaperPPDStore::loadCustomPapers() const
             return *stored->dictionary();
         }
         if (stored) {
-            writeLog(1,
+            writeLog(LogLevel::Full,
                      "CustomPaperPPDStore: the stored %s is not eight arrays of %zu strings; "
                      "using the factory table",
                      kCustomPaperSizeKey, kCustomPaperCount);
@@ -88,18 +88,19 @@ bool CustomPaperPPDStore::writePPDCustomPapers(
     const std::shared_ptr<platform::PMPrinter> printer =
         platform::PMPrinterCreateFromPrinterID(queueName);
     if (!printer) {
-        writeLog(1, "CustomPaperPPDStore: no usable queue to store the custom papers to");
+        writeLog(LogLevel::Full,
+                 "CustomPaperPPDStore: no usable queue to store the custom papers to");
         return false;
     }
     const std::shared_ptr<DynamicPPDWriter> writer = DynamicPPDWriter::writerWithPPDObject(ppd_);
     if (!writer) {
-        writeLog(1, "CustomPaperPPDStore: no PPD to store the custom papers for");
+        writeLog(LogLevel::Full, "CustomPaperPPDStore: no PPD to store the custom papers for");
         return false;
     }
     const bool sent =
         writer->writePPDForPPDKey(kCustomPaperSizeKey, table, kUpdatingPPDJobTitle, printer);
     if (!sent) {
-        writeLog(1, "CustomPaperPPDStore: sending the custom papers to %s failed",
+        writeLog(LogLevel::Full, "CustomPaperPPDStore: sending the custom papers to %s failed",
                  queueName.c_str());
     }
     return sent;

@@ -1,7 +1,7 @@
 // Custom paper choices and the custom paper table item from the stored table.
 #include "model/custompapersizeloader.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/custompaperppdstore.h"
 #include "model/decimalseparator.h"
@@ -143,7 +143,7 @@ void CustomPaperSizeLoader::updateCapsDB(CapsDB& capsDB) const {
         capsDB.updateItem(item);
     }
     if (!capsDB.setValue(QV_valueOfCustomPaperRegisterTablePSD(), kCustomPaperTableItem)) {
-        writeLog(1, "CustomPaperSizeLoader: %s did not take the custom paper table",
+        writeLog(LogLevel::Full, "CustomPaperSizeLoader: %s did not take the custom paper table",
                  kCustomPaperTableItem);
     }
 }

@@ -1,7 +1,7 @@
 // Document size from the host's page format and PPD, and the preview geometry derived from it.
 #include "model/documentsize.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/metadata.h"
 #include "platform/printing/hostcallback.h"
@@ -66,19 +66,22 @@ void DocumentSize::loadPaperSize() {
     bool changed = false;
     if (platform::PMSessionValidatePageFormat(session.get(), pageFormat.get(), &changed) !=
         platform::kPMNoError) {
-        writeLog(1, "DocumentSize: the host's page format does not validate; paper size 0 x 0");
+        writeLog(LogLevel::Full,
+                 "DocumentSize: the host's page format does not validate; paper size 0 x 0");
         return;
     }
     std::shared_ptr<platform::PMPaper> paper;
     if (platform::PMGetPageFormatPaper(pageFormat.get(), &paper) != platform::kPMNoError) {
-        writeLog(1, "DocumentSize: the host's page format has no paper; paper size 0 x 0");
+        writeLog(LogLevel::Full,
+                 "DocumentSize: the host's page format has no paper; paper size 0 x 0");
         return;
     }
     Size size;
     platform::PMPaperGetWidth(paper.get(), &size.width);
     platform::PMPaperGetHeight(paper.get(), &size.height);
     if (!std::isfinite(size.width) || !std::isfinite(size.height)) {
-        writeLog(1, "DocumentSize: the host's paper size is not a number; paper size 0 x 0");
+        writeLog(LogLevel::Full,
+                 "DocumentSize: the host's paper size is not a number; paper size 0 x 0");
         return;
     }
     paperSize_ = size;

@@ -1,7 +1,7 @@
 // The StoreUserPresets command text and its sending through the Printing Manager call.
 #include "model/dynamicppdwriter.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/ppd.h"
 #include "model/presetkey.h"
 #include "platform/printing/printingmanager.h"
@@ -29,13 +29,15 @@ std::optional<std::string>
 DynamicPPDWriter::QV_commandStringWithPPDKey(const std::string& key,
                                              const platform::PropertyList& propertyList) {
     if (!isStorablePPDKey(key)) {
-        writeLog(1, "DynamicPPDWriter: refused to store under a key that is not a private PPD "
-                    "keyword");
+        writeLog(LogLevel::Full,
+                 "DynamicPPDWriter: refused to store under a key that is not a private PPD "
+                 "keyword");
         return std::nullopt;
     }
     std::optional<std::string> xml = platform::propertyListToXML(propertyList);
     if (!xml) {
-        writeLog(1, "DynamicPPDWriter: the value for %s cannot be written as a property list",
+        writeLog(LogLevel::Full,
+                 "DynamicPPDWriter: the value for %s cannot be written as a property list",
                  key.c_str());
         return std::nullopt;
     }

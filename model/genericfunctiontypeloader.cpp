@@ -1,7 +1,7 @@
 // Generic function types from the PPD into "genericfunctiontype1" ... .
 #include "model/genericfunctiontypeloader.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/dynamicppdreader.h"
 #include "model/ppd.h"
@@ -42,14 +42,16 @@ GenericFunctionTypeDict GenericFunctionTypeLoader::loadGenericFunctionType(const
     }
     const platform::PropertyList::Array* entries = stored->array();
     if (entries == nullptr) {
-        writeLog(1, "GenericFunctionTypeLoader: %s is not a list; no function types loaded",
+        writeLog(LogLevel::Full,
+                 "GenericFunctionTypeLoader: %s is not a list; no function types loaded",
                  kGenericFunctionTypeKey);
         return types;
     }
     for (std::size_t i = 0; i < entries->size(); ++i) {
         const std::string* text = (*entries)[i].string();
         if (text == nullptr) {
-            writeLog(1, "GenericFunctionTypeLoader: entry %zu of %s is not text; read as %s", i,
+            writeLog(LogLevel::Full,
+                     "GenericFunctionTypeLoader: entry %zu of %s is not text; read as %s", i,
                      kGenericFunctionTypeKey, kDisabledFunctionType);
         }
         const auto found = text != nullptr ? QV_dictGenericFunctionTypes().find(*text)

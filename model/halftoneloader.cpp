@@ -1,7 +1,7 @@
 // Halftone names from the PPD into the choices of "phlftn_set".
 #include "model/halftoneloader.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/dynamicppdreader.h"
 #include "model/metadata.h"
@@ -93,7 +93,8 @@ void HalftoneLoader::updateCapsDB(CapsDB& capsDB) const {
     }
     const platform::PropertyList::Array* lists = stored->array();
     if (lists == nullptr || (!lists->empty() && (*lists)[0].array() == nullptr)) {
-        writeLog(1, "HalftoneLoader: %s is not a list of name lists; no halftones added",
+        writeLog(LogLevel::Full,
+                 "HalftoneLoader: %s is not a list of name lists; no halftones added",
                  kHalftoneKey);
         return;
     }
@@ -103,7 +104,8 @@ void HalftoneLoader::updateCapsDB(CapsDB& capsDB) const {
     const std::shared_ptr<platform::Bundle>& bundle = Metadata::sharedInstance()->bundle();
     for (const platform::PropertyList& entry : *(*lists)[0].array()) {
         if (entry.string() == nullptr || entry.string()->empty()) {
-            writeLog(1, "HalftoneLoader: an entry of %s is not a name; skipped", kHalftoneKey);
+            writeLog(LogLevel::Full, "HalftoneLoader: an entry of %s is not a name; skipped",
+                     kHalftoneKey);
             continue;
         }
         const std::string& name = *entry.string();

@@ -2,7 +2,7 @@
 // the readers' limits before a program shows or uses it.
 #include "model/mediacatalogentries.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/dynamicppdreader.h"
 
 namespace qz {
@@ -32,7 +32,8 @@ std::optional<MediaCatalogEntry>
 MediaCatalogEntry::fromPropertyList(const platform::PropertyList& value) {
     const Dictionary* dictionary = value.dictionary();
     if (dictionary == nullptr) {
-        writeLog(1, "%s: a media catalog entry is not a dictionary", "MediaCatalogEntry");
+        writeLog(LogLevel::Full, "%s: a media catalog entry is not a dictionary",
+                 "MediaCatalogEntry");
         return std::nullopt;
     }
     MediaCatalogEntry entry;
@@ -43,14 +44,14 @@ MediaCatalogEntry::fromPropertyList(const platform::PropertyList& value) {
         }
         const std::string* text = item->string();
         if (text == nullptr || text->size() > kMaxMediaValueLength) {
-            writeLog(1, "%s: media catalog entry with a bad \"%s\" value", "MediaCatalogEntry",
-                     kMediaCatalogKeys[i]);
+            writeLog(LogLevel::Full, "%s: media catalog entry with a bad \"%s\" value",
+                     "MediaCatalogEntry", kMediaCatalogKeys[i]);
             return std::nullopt;
         }
         entry.values_[i] = *text;
     }
     if (entry.mediaId().empty()) {
-        writeLog(1, "%s: media catalog entry without a media-id", "MediaCatalogEntry");
+        writeLog(LogLevel::Full, "%s: media catalog entry without a media-id", "MediaCatalogEntry");
         return std::nullopt;
     }
     return entry;
@@ -64,12 +65,13 @@ std::vector<MediaCatalogEntry> readMediaCatalog(const DynamicPPDReader& reader) 
     }
     const platform::PropertyList::Array* entries = stored->array();
     if (entries == nullptr) {
-        writeLog(1, "%s: the stored media catalog is not an array", "readMediaCatalog");
+        writeLog(LogLevel::Full, "%s: the stored media catalog is not an array",
+                 "readMediaCatalog");
         return catalog;
     }
     for (const platform::PropertyList& value : *entries) {
         if (catalog.size() == kMaxMediaCatalogEntries) {
-            writeLog(1, "%s: media catalog cut after %zu entries", "readMediaCatalog",
+            writeLog(LogLevel::Full, "%s: media catalog cut after %zu entries", "readMediaCatalog",
                      kMaxMediaCatalogEntries);
             break;
         }

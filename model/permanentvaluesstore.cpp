@@ -1,7 +1,7 @@
 // Loading and storing the permanent values kept in the PPD.
 #include "model/permanentvaluesstore.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/custompaperppdstore.h"
 #include "model/dynamicppdreader.h"
@@ -20,22 +20,24 @@ namespace {
 std::optional<std::vector<std::string>> readNameList(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        writeLog(1, "PSDValuePPDStore: no list of permanent items at %s", path.c_str());
+        writeLog(LogLevel::Full, "PSDValuePPDStore: no list of permanent items at %s",
+                 path.c_str());
         return std::nullopt;
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
     const std::optional<platform::PropertyList> list = platform::propertyListFromData(bytes.str());
     if (!list || !list->array()) {
-        writeLog(1, "PSDValuePPDStore: the list of permanent items at %s is not an array",
+        writeLog(LogLevel::Full,
+                 "PSDValuePPDStore: the list of permanent items at %s is not an array",
                  path.c_str());
         return std::nullopt;
     }
     std::vector<std::string> names;
     for (const platform::PropertyList& entry : *list->array()) {
         if (entry.string() == nullptr) {
-            writeLog(1, "PSDValuePPDStore: an entry of %s is not an item name; skipped",
-                     path.c_str());
+            writeLog(LogLevel::Full,
+                     "PSDValuePPDStore: an entry of %s is not an item name; skipped", path.c_str());
             continue;
         }
         names.push_back(*entry.string());
@@ -62,7 +64,8 @@ void PSDValuePPDStore::loadValuesToCapsDB(CapsDB& capsDB) const {
     }
     const platform::PropertyList::Dictionary* values = stored->dictionary();
     if (values == nullptr) {
-        writeLog(1, "PSDValuePPDStore: the stored %s is not a dictionary; nothing loaded",
+        writeLog(LogLevel::Full,
+                 "PSDValuePPDStore: the stored %s is not a dictionary; nothing loaded",
                  kPSDValuesKey);
         return;
     }
@@ -73,8 +76,8 @@ void PSDValuePPDStore::loadValuesToCapsDB(CapsDB& capsDB) const {
             continue;
         }
         if (value->string() == nullptr) {
-            writeLog(1, "PSDValuePPDStore: the stored value of %s is not text; skipped",
-                     name.c_str());
+            writeLog(LogLevel::Full,
+                     "PSDValuePPDStore: the stored value of %s is not text; skipped", name.c_str());
             continue;
         }
         dict.setObject(Value::valueWithString(*value->string()), name);
@@ -100,16 +103,17 @@ bool PSDValuePPDStore::QV_writePPDwithPSDKeyValue(
         Metadata::sharedInstance()->callback();
     const std::shared_ptr<platform::PMPrinter> printer = callback ? callback->PMPrinter() : nullptr;
     if (!printer) {
-        writeLog(1, "PSDValuePPDStore: no printer from the host; permanent values not stored");
+        writeLog(LogLevel::Full,
+                 "PSDValuePPDStore: no printer from the host; permanent values not stored");
         return false;
     }
     const std::shared_ptr<DynamicPPDWriter> writer = DynamicPPDWriter::writerWithPPDObject(ppd_);
     if (!writer) {
-        writeLog(1, "PSDValuePPDStore: no PPD; permanent values not stored");
+        writeLog(LogLevel::Full, "PSDValuePPDStore: no PPD; permanent values not stored");
         return false;
     }
     if (!writer->writePPDForPPDKey(kPSDValuesKey, values, kUpdatingPPDJobTitle, printer)) {
-        writeLog(1, "PSDValuePPDStore: sending the permanent values to %s failed",
+        writeLog(LogLevel::Full, "PSDValuePPDStore: sending the permanent values to %s failed",
                  printer->queueName().c_str());
         return false;
     }

@@ -2,7 +2,7 @@
 // priority, constraints), the five kind factories and the constraint and condition readers.
 #include "model/psditemfactory.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/commonitem.h"
 #include "model/psdform.h"
 #include "model/psdparser.h"
@@ -248,7 +248,8 @@ ConstraintPtr ConstraintElement::parseXmlNode(const xmlNode* xmlNode) {
         }
         auto condition = ConditionElement::parseXmlNode(child);
         if (!condition) {
-            writeLog(1, "ERROR: PSD constraint at line %ld dropped: condition \"%s\" not readable",
+            writeLog(LogLevel::Full,
+                     "ERROR: PSD constraint at line %ld dropped: condition \"%s\" not readable",
                      static_cast<long>(xmlGetLineNo(child)),
                      attributeOrEmpty(child, PSDFORM_CONDITION_ATTR_EXPRESSION).c_str());
             return nullptr;

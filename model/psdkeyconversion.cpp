@@ -1,7 +1,7 @@
 // Key conversion between item names, PPD option keywords and print-settings keys.
 #include "model/psdkeyconversion.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/dynamicppdreader.h"
 #include "model/ppd.h"
 #include "qz/buildconstants.h"
@@ -73,7 +73,8 @@ PSDKeyConversion::KeyMap PSDKeyConversion::QV_dictionaryPSDtoPPD() const {
     }
     const platform::PropertyList::Dictionary* entries = stored->dictionary();
     if (entries == nullptr) {
-        writeLog(1, "PSDKeyConversion: %s does not hold a dictionary; no item is a PPD option",
+        writeLog(LogLevel::Full,
+                 "PSDKeyConversion: %s does not hold a dictionary; no item is a PPD option",
                  kConversionMapKey);
         return map;
     }
@@ -81,7 +82,7 @@ PSDKeyConversion::KeyMap PSDKeyConversion::QV_dictionaryPSDtoPPD() const {
         if (keyword.string() != nullptr) {
             map.emplace(item, *keyword.string());
         } else {
-            writeLog(1, "PSDKeyConversion: %s entry %s is not a keyword text; skipped",
+            writeLog(LogLevel::Full, "PSDKeyConversion: %s entry %s is not a keyword text; skipped",
                      kConversionMapKey, item.c_str());
         }
     }

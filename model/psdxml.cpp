@@ -2,7 +2,7 @@
 // options and a per-parse error handler that sends libxml2's text to the driver log.
 #include "model/psdxml.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 
 #include <climits>
 #include <cstring>
@@ -32,7 +32,7 @@ void logParseError(void* userData, xmlErrorPtr error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
         message.pop_back();
     }
-    writeLog(1, "ERROR: PSD file %s line %d: %s", name, error->line, message.c_str());
+    writeLog(LogLevel::Full, "ERROR: PSD file %s line %d: %s", name, error->line, message.c_str());
 }
 
 struct ParserCtxtFree {
@@ -45,7 +45,7 @@ ParserCtxtPtr newLoggingContext(const std::string* name) {
     ensureXmlParserInitialised();
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt) {
-        writeLog(1, "ERROR: PSD file %s: no memory for the XML parser", name->c_str());
+        writeLog(LogLevel::Full, "ERROR: PSD file %s: no memory for the XML parser", name->c_str());
         return nullptr;
     }
     ctxt->_private = const_cast<std::string*>(name);
@@ -90,7 +90,7 @@ XmlDocPtr readPSDFile(const std::string& path) {
 
 XmlDocPtr readPSDMemory(std::string_view bytes, const std::string& name) {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
-        writeLog(1, "ERROR: PSD file %s: too large to read", name.c_str());
+        writeLog(LogLevel::Full, "ERROR: PSD file %s: too large to read", name.c_str());
         return nullptr;
     }
     auto ctxt = newLoggingContext(&name);

@@ -2,7 +2,7 @@
 // the attribute and child rules by which earlier files win over later ones.
 #include "model/psdxmlmerge.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/psdform.h"
 
 #include <algorithm>
@@ -31,7 +31,8 @@ struct XPathObjectFree {
 
 void logXPathError(void* userData, xmlErrorPtr error) {
     const auto* expression = static_cast<const std::string*>(userData);
-    writeLog(1, "ERROR: PSD XPath \"%s\": %s", expression != nullptr ? expression->c_str() : "",
+    writeLog(LogLevel::Full, "ERROR: PSD XPath \"%s\": %s",
+             expression != nullptr ? expression->c_str() : "",
              error != nullptr && error->message != nullptr ? error->message : "unknown error");
 }
 
@@ -42,7 +43,7 @@ std::vector<xmlNode*> evaluateXPath(const std::string& xpath, xmlDoc* doc, xmlNo
     }
     std::unique_ptr<xmlXPathContext, XPathContextFree> ctxt(xmlXPathNewContext(doc));
     if (!ctxt) {
-        writeLog(1, "ERROR: PSD XPath \"%s\": no memory", xpath.c_str());
+        writeLog(LogLevel::Full, "ERROR: PSD XPath \"%s\": no memory", xpath.c_str());
         return nodes;
     }
     ctxt->error = logXPathError;
@@ -107,7 +108,7 @@ private:
 xmlNode* appendCopy(xmlNode* parent, const xmlNode* node) {
     xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), parent->doc, 1);
     if (copy == nullptr) {
-        writeLog(1, "ERROR: PSD merge: no memory to copy a node");
+        writeLog(LogLevel::Full, "ERROR: PSD merge: no memory to copy a node");
         return nullptr;
     }
     if (xmlAddChild(parent, copy) == nullptr) {
@@ -179,7 +180,8 @@ XmlDocPtr PSDXMLMerge::createMergedXMLForDirectory(const std::string& directory,
             findModelFile(QV_findPSDFilePathsInDirectory(directory), modelName, parsed)) {
         modelFileName = std::filesystem::path(*modelPath).filename().string();
     } else {
-        writeLog(1, "ERROR: no PSD file in %s defines the model \"%s\"; merging without it",
+        writeLog(LogLevel::Full,
+                 "ERROR: no PSD file in %s defines the model \"%s\"; merging without it",
                  directory.c_str(), modelName.c_str());
     }
 

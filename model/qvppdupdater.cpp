@@ -2,7 +2,7 @@
 // lines, formatted with the same positional placeholders as the scheduler-facing table.
 #include "model/qvppdupdater.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/dynamicppdreader.h"
 #include "model/presetkey.h"
 
@@ -61,7 +61,7 @@ QVPPDUpdater::QVPPDUpdater(std::ostream& statusOut) : out_(statusOut) {}
 
 bool QVPPDUpdater::updatePPDWithNameAndValue(const std::string& key,
                                              const platform::PropertyList& value) {
-    writeLog(1, "BEGIN %s", "QVPPDUpdater::updatePPDWithNameAndValue");
+    writeLog(LogLevel::Full, "BEGIN %s", "QVPPDUpdater::updatePPDWithNameAndValue");
     std::optional<std::string> xml = platform::propertyListToXML(value);
     if (!xml) {
         out_ << "ERROR: The value for " << printableKey(key)
@@ -73,12 +73,12 @@ bool QVPPDUpdater::updatePPDWithNameAndValue(const std::string& key,
 }
 
 bool QVPPDUpdater::updatePPDWithNameAndData(const std::string& key, std::string_view data) {
-    writeLog(1, "BEGIN %s", "QVPPDUpdater::updatePPDWithNameAndData");
+    writeLog(LogLevel::Full, "BEGIN %s", "QVPPDUpdater::updatePPDWithNameAndData");
     if (!isStorablePPDKey(key)) {
         out_ << "ERROR: Refusing to store a property list under the PPD keyword \""
              << printableKey(key) << "\"\n"
              << std::flush;
-        writeLog(1, "QVPPDUpdater: refused key \"%s\"", printableKey(key).c_str());
+        writeLog(LogLevel::Full, "QVPPDUpdater: refused key \"%s\"", printableKey(key).c_str());
         return false;
     }
     const std::string_view text = data.substr(0, data.find('\0'));
@@ -101,7 +101,7 @@ bool QVPPDUpdater::updatePPDWithNameAndData(const std::string& key, std::string_
     }
     out_ << boost::format(kTerminatorLine) % key % index << '\n' << std::flush;
     out_ << boost::format(kCountLine) % key % index << '\n' << std::flush;
-    writeLog(1, "END %s", "QVPPDUpdater::updatePPDWithNameAndData");
+    writeLog(LogLevel::Full, "END %s", "QVPPDUpdater::updatePPDWithNameAndData");
     return true;
 }
 

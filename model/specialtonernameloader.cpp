@@ -1,7 +1,7 @@
 // The special toner name from the PPD into "specialtoner_bidistatus".
 #include "model/specialtonernameloader.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/dynamicppdreader.h"
 #include "model/ppd.h"
@@ -37,7 +37,8 @@ void QVSpecialTonerNameLoader::updateCapsDB(CapsDB& capsDB) const {
         return;
     }
     if (names == nullptr || (*names)[0].string() == nullptr || (*names)[0].string()->empty()) {
-        writeLog(1, "QVSpecialTonerNameLoader: %s does not start with a name; %s unchanged",
+        writeLog(LogLevel::Full,
+                 "QVSpecialTonerNameLoader: %s does not start with a name; %s unchanged",
                  kSpecialTonerNameKey, kSpecialTonerItem);
         return;
     }

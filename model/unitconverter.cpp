@@ -1,7 +1,7 @@
 // Mirroring of one length between its millimetre, inch and point items.
 #include "model/unitconverter.h"
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/rangeitem.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/numberformatter.h"
@@ -88,13 +88,14 @@ MeasurementUnitConverter::MeasurementUnitConverter(const std::string& format,
 std::shared_ptr<MeasurementUnitConverter> MeasurementUnitConverter::converterWithFormat(
     const std::string& format, const std::string& unitItemName, std::shared_ptr<CapsDB> capsDB) {
     if (!capsDB) {
-        writeLog(1, "MeasurementUnitConverter: no settings database for %s", format.c_str());
+        writeLog(LogLevel::Full, "MeasurementUnitConverter: no settings database for %s",
+                 format.c_str());
         return nullptr;
     }
     for (const char* unit : {"mm", "inch", "point"}) {
         const std::string name = itemNameWithFormat(format, unit);
         if (!asRangeItem(capsDB->item(name))) {
-            writeLog(1,
+            writeLog(LogLevel::Full,
                      "MeasurementUnitConverter: %s is not a range item of the database; no "
                      "converter for %s",
                      name.c_str(), format.c_str());
@@ -114,19 +115,20 @@ MeasurementUnitConverter::registerConvertersWithPlistName(const std::string& pli
     const std::optional<platform::PropertyList> list =
         path.empty() ? std::nullopt : readPropertyListFile(path);
     if (!list || !list->dictionary()) {
-        writeLog(1, "MeasurementUnitConverter: the list %s is missing or not a dictionary",
+        writeLog(LogLevel::Full,
+                 "MeasurementUnitConverter: the list %s is missing or not a dictionary",
                  plistName.c_str());
         return converters;
     }
     for (const auto& [unitItemName, formats] : *list->dictionary()) {
         if (!formats.array()) {
-            writeLog(1, "MeasurementUnitConverter: the entry %s is not an array",
+            writeLog(LogLevel::Full, "MeasurementUnitConverter: the entry %s is not an array",
                      unitItemName.c_str());
             continue;
         }
         for (const platform::PropertyList& format : *formats.array()) {
             if (!format.string()) {
-                writeLog(1, "MeasurementUnitConverter: a format of %s is not a string",
+                writeLog(LogLevel::Full, "MeasurementUnitConverter: a format of %s is not a string",
                          unitItemName.c_str());
                 continue;
             }

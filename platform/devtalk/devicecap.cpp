@@ -2,9 +2,9 @@
 // media entries in the private extension namespace.
 #include "platform/devtalk/devicecap.h"
 
-#include "filter/driverlog.h"
 #include "platform/devtalk/jmf.h"
 #include "platform/devtalk/xmlsupport.h"
+#include "platform/foundation/loghook.h"
 
 #include <charconv>
 #include <cmath>
@@ -177,7 +177,7 @@ DeviceCapFactory::DeviceCapFactory() {
 
 std::unique_ptr<DeviceCap> DeviceCapFactory::newDeviceCap(const std::string& text) const {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        qz::writeLog(1, "%s: the capability text is empty", kWhat);
+        platform::logMessage(platform::LogLevel::Full, "%s: the capability text is empty", kWhat);
         return nullptr;
     }
     xmlDocPtr doc = detail::parseUntrustedXml(kWrapperOpen + text + kWrapperClose, kWhat);
@@ -206,7 +206,7 @@ std::unique_ptr<DeviceCap> DeviceCapFactory::newDeviceCap(const std::string& tex
             throw Malformed{"no DeviceCap element"};
         }
     } catch (const Malformed& malformed) {
-        qz::writeLog(1, "%s: %s", kWhat, malformed.why.c_str());
+        platform::logMessage(platform::LogLevel::Full, "%s: %s", kWhat, malformed.why.c_str());
         xmlFreeDoc(doc);
         return nullptr;
     }

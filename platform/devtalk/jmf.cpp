@@ -2,8 +2,8 @@
 // command and the KnownDevices queries, and the lookups on parsed KnownDevices responses.
 #include "platform/devtalk/jmf.h"
 
-#include "filter/driverlog.h"
 #include "platform/devtalk/xmlsupport.h"
+#include "platform/foundation/loghook.h"
 
 #include <cstdio>
 #include <ctime>
@@ -373,7 +373,8 @@ std::unique_ptr<Jmf> JmfFactory::newJmf(const std::string& responseText) {
         return nullptr;
     }
     if (!detail::isElement(xmlDocGetRootElement(doc), kJdfNamespace, "JMF")) {
-        qz::writeLog(1, "newJmf: the document is not a JMF in \"%s\"", kJdfNamespace);
+        platform::logMessage(platform::LogLevel::Full,
+                             "newJmf: the document is not a JMF in \"%s\"", kJdfNamespace);
         xmlFreeDoc(doc);
         return nullptr;
     }

@@ -2,7 +2,7 @@
 // serialisation and the text checks of the message builders.
 #include "platform/devtalk/xmlsupport.h"
 
-#include "filter/driverlog.h"
+#include "platform/foundation/loghook.h"
 
 #include <cstring>
 #include <libxml/parser.h>
@@ -29,8 +29,8 @@ void logParseError(void* userData, xmlErrorPtr error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
         message.pop_back();
     }
-    qz::writeLog(1, "%s: XML error %d at line %d: %s", what, error->code, error->line,
-                 message.c_str());
+    platform::logMessage(platform::LogLevel::Full, "%s: XML error %d at line %d: %s", what,
+                         error->code, error->line, message.c_str());
 }
 
 } // namespace
@@ -50,12 +50,13 @@ void ensureXmlLibraries() {
 xmlDocPtr parseUntrustedXml(const std::string& text, const char* what) {
     ensureXmlLibraries();
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
-        qz::writeLog(1, "%s: text of %zu bytes is too large", what, text.size());
+        platform::logMessage(platform::LogLevel::Full, "%s: text of %zu bytes is too large", what,
+                             text.size());
         return nullptr;
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
-        qz::writeLog(1, "%s: no parser context", what);
+        platform::logMessage(platform::LogLevel::Full, "%s: no parser context", what);
         return nullptr;
     }
     context->_private = const_cast<char*>(what);
@@ -70,11 +71,12 @@ xmlDocPtr parseUntrustedXml(const std::string& text, const char* what) {
         doc = nullptr;
     }
     if (doc == nullptr) {
-        qz::writeLog(1, "%s: the text is not well-formed XML", what);
+        platform::logMessage(platform::LogLevel::Full, "%s: the text is not well-formed XML", what);
         return nullptr;
     }
     if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
-        qz::writeLog(1, "%s: a document type declaration is not accepted", what);
+        platform::logMessage(platform::LogLevel::Full,
+                             "%s: a document type declaration is not accepted", what);
         xmlFreeDoc(doc);
         return nullptr;
     }

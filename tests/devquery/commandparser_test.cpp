@@ -1,10 +1,10 @@
 // Tests of capsquery's command-file parser in-process: the grammar (comments, blank lines,
 // letter case, missing values, unknown directives, no final line end), the dispatch to the
 // stores and the auto-configuration, and the stop flag.
+#include "base/stopsignals.h"
 #include "devquery/autoconfigure.h"
 #include "devquery/commandparser.h"
 #include "devquery/snmpoids.h"
-#include "filter/stopsignals.h"
 #include "qz/buildconstants.h"
 #include "tests/devquery/fakewalker.h"
 #include "tests/devquery/statuslines.h"

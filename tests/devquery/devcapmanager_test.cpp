@@ -1,8 +1,8 @@
 // Tests of the device query: KnownDevices answers read into capability texts and device ids,
 // and the HTTP exchange against the test printer's JMF endpoint on its own 127.0.0.N (good
 // answer, HTTP errors, garbage, an empty body, a stall, nothing listening) and on ::1.
+#include "base/driverlog.h"
 #include "devquery/devcapmanager.h"
-#include "filter/driverlog.h"
 #include "platform/devtalk/xmlsupport.h"
 #include "tests/rig/filetext.h"
 #include "tests/rig/jmfhttpserver.h"

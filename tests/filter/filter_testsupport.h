@@ -3,7 +3,7 @@
 // environment variables set for one test, and CUPS filter argument vectors.
 #pragma once
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/mediacatalogentries.h"
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"

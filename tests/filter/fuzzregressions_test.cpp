@@ -2,7 +2,7 @@
 // holds a binary property list with a NUL inside a UTF-16 string or key once aborted jobenvelope
 // while it built the ticket data. Such a file is now a file that does not read: no records, and
 // the file stays where it was.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
 #include "tests/platform/foundation/hostileplists.h"

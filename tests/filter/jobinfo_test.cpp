@@ -1,7 +1,7 @@
 // Tests of the filter's job context on the reference queue PPD: where a settings item's value is
 // looked up in the job's options, the fields taken from argv and the PPD, orientation, the host
 // part in debug mode, the ticket file clean-up and secrets kept out of the log.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "filter/jobinfo.h"
 #include "filter_testsupport.h"
 

@@ -2,8 +2,8 @@
 // which source gives an item its value (PPD attribute, job option, database), the job's texts
 // put into items, the key lists and their prefixes, custom papers, the database helpers, and a
 // JDF ticket of the reference printer's settings that validates against the CIP4 schema.
+#include "base/driverlog.h"
 #include "filter/capsdbwrapper.h"
-#include "filter/driverlog.h"
 #include "filter/jobinfo.h"
 #include "filter/jobticketinfo.h"
 #include "filter_testsupport.h"

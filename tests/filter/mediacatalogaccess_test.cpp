@@ -1,7 +1,7 @@
 // Tests of the media catalog and special pages in the ticket data, on the reference queue PPD with
 // a stored media catalog: media groups and their numbers, special-page keys per kind, counters,
 // value scaling, the special-pages file read once and removed, and refused uuids.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "filter/jobinfo.h"
 #include "filter/mediacatalogaccess.h"
 #include "filter/specialpagesinforeader.h"

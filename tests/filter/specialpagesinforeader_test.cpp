@@ -1,6 +1,6 @@
 // Tests of the filter's reader of the special-pages file: records read and the file removed,
 // uuids that could name other files refused, and unreadable or ill-typed files left in place.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
 #include "model/specialpagesplist.h"

@@ -2,7 +2,7 @@
 // read back, a scratch folder that is removed again, and small PPDs written and opened by tests.
 #pragma once
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "tests/rig/ppdstatuslines.h"

@@ -3,7 +3,7 @@
 // through capsquery's status lines back into a PPD file.
 #pragma once
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "model/capsdb.h"
 #include "model/metadata.h"
 #include "model/pickoneitem.h"

@@ -1,6 +1,6 @@
 // Tests of the device-capability parser on the test printer's schema-checked fixture and on
 // malformed capability texts, and that libxml2's complaints reach the driver log.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 #include "platform/devtalk/devicecap.h"
 #include "platform/devtalk/jmf.h"
 #include "tests/platform/devtalk/schema.h"

@@ -1,6 +1,6 @@
 // Stop-signal set-up of the CUPS filters: default SIGPIPE, and a SIGTERM action that only sets
 // the stop flag tested by the filter before its output and between command directives.
-#include "filter/stopsignals.h"
+#include "base/stopsignals.h"
 
 #include <csignal>
 #include <cstdio>

@@ -3,9 +3,14 @@
 // tells which settings items hold secrets and so must never reach a log.
 #pragma once
 
+#include "platform/foundation/loghook.h"
+
 #include <string>
 
 namespace qz {
+
+// Level of a log message and of the loaded ini setting (Off, Light, Full).
+using LogLevel = platform::LogLevel;
 
 // Folder of the driver's caches on this system: the value of the environment variable
 // QZ_DRIVER_CACHES_DIR when set and not empty, else /var/cache/quorvane-driver.
@@ -15,18 +20,19 @@ inline constexpr const char* kDefaultDriverCachesDir = "/var/cache/quorvane-driv
 // Path of fileName inside the caches folder, computed anew at every call; never fails.
 std::string driverCachesPath(const std::string& fileName);
 
-// Reads "QuorvaneDrv.ini" and sets the log level once ("FULL" 1, "LIGHT" 0); a missing or
-// unreadable file or an unknown level word leaves logging off, silently.
+// Reads "QuorvaneDrv.ini" and sets the log level once ("FULL" Full, "LIGHT" Light); a missing
+// or unreadable file or an unknown level word leaves logging off, silently. Every program calls
+// it at start-up; it also routes the platform libraries' messages (their log hook) to this log.
 void loadLogLevel();
 
-// The level the ini file's bytes set: 1 for "FULL", 0 for "LIGHT", -1 for anything else,
+// The level the ini file's bytes set: Full for "FULL", Light for "LIGHT", Off for anything else,
 // including bytes that do not decode as UTF-8 or UTF-16 text; touches no file and no state.
-int logLevelFromIniText(const std::string& bytes);
+LogLevel logLevelFromIniText(const std::string& bytes);
 
 // Appends one line "PID<pid>_<local time>: <message>" to "QuorvaneDrv.log" when level is at most
 // the loaded level; the arguments are not formatted otherwise. A file that cannot be opened
 // drops the message silently; a write error is reported through reportLogWriteError.
-void writeLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void writeLog(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Prints "ERROR: PX9 PX7 PZ2 - <path>: <system text>" on standard error when errorNumber is not 0.
 void reportLogWriteError(const char* path, int errorNumber);
@@ -38,10 +44,10 @@ bool isDebugMode();
 // "password", in any letter case); callers never write their values to a log or an export.
 bool isSecretItemName(const std::string& itemName);
 
-// The current log level: -1 nothing is written, 0 light, 1 full.
-int currentLogLevel();
+// The current log level: Off nothing is written, else Light or Full.
+LogLevel currentLogLevel();
 
-// Test seam: puts the log level back to its process start value (-1).
+// Test seam: puts the log level back to its process start value (Off).
 void resetLogLevelForTesting();
 
 } // namespace qz

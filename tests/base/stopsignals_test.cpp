@@ -1,6 +1,6 @@
 // Tests of the filters' stop signals, each run in a child process so the test program keeps its
 // own signal actions: SIGTERM sets the stop flag, SIGPIPE ends the process by default.
-#include "filter/stopsignals.h"
+#include "base/stopsignals.h"
 
 #include <cerrno>
 #include <csignal>

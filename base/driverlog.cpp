@@ -1,6 +1,6 @@
 // The driver log and its ini file: level loading, the one-line-per-message log writer and the
 // debug-mode test that every program of the package links.
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 
 #include "platform/foundation/characterset.h"
 
@@ -28,7 +28,7 @@ constexpr const char* kWhiteSpace = " \t\n\r\f\v";
 // Larger ini files are not a level setting; reading stops there rather than filling memory.
 constexpr std::size_t kMaxIniBytes = 1 << 20;
 
-std::atomic<int> gLogLevel{-1};
+std::atomic<LogLevel> gLogLevel{LogLevel::Off};
 
 // UTF-16 text after its byte-order mark, as UTF-8; nothing when the units do not decode.
 std::optional<std::string> decodeUtf16(const std::string& bytes, bool bigEndian) {
@@ -136,22 +136,27 @@ std::string formatted(const char* format, va_list arguments) {
 }
 
 // The level word of an ini text: between the first and the second "=", trimmed.
-int levelOfIniText(const std::string& text) {
+LogLevel levelOfIniText(const std::string& text) {
     const auto firstEqual = text.find('=');
     if (firstEqual == std::string::npos) {
-        return -1;
+        return LogLevel::Off;
     }
     const auto secondEqual = text.find('=', firstEqual + 1);
     const std::string word = trimmed(text.substr(
         firstEqual + 1,
         secondEqual == std::string::npos ? std::string::npos : secondEqual - firstEqual - 1));
     if (word == "FULL") {
-        return 1;
+        return LogLevel::Full;
     }
     if (word == "LIGHT") {
-        return 0;
+        return LogLevel::Light;
     }
-    return -1;
+    return LogLevel::Off;
+}
+
+// The platform libraries' messages, written to the driver log like the programs' own.
+void writePlatformMessage(LogLevel level, const char* message) {
+    writeLog(level, "%s", message);
 }
 
 } // namespace
@@ -170,30 +175,31 @@ std::string driverCachesPath(const std::string& fileName) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-int logLevelFromIniText(const std::string& bytes) {
+LogLevel logLevelFromIniText(const std::string& bytes) {
     if (bytes.size() > kMaxIniBytes) {
-        return -1;
+        return LogLevel::Off;
     }
     const auto text = decodeIniBytes(bytes);
-    return text ? levelOfIniText(*text) : -1;
+    return text ? levelOfIniText(*text) : LogLevel::Off;
 }
 
 void loadLogLevel() {
-    if (gLogLevel.load() != -1) {
+    platform::setLogHook(&writePlatformMessage);
+    if (gLogLevel.load() != LogLevel::Off) {
         return;
     }
     const auto text = readIniText();
     if (!text) {
         return;
     }
-    const int level = levelOfIniText(*text);
-    if (level != -1) {
+    const LogLevel level = levelOfIniText(*text);
+    if (level != LogLevel::Off) {
         gLogLevel.store(level);
     }
 }
 
-void writeLog(int level, const char* format, ...) {
-    if (level > gLogLevel.load() || format == nullptr) {
+void writeLog(LogLevel level, const char* format, ...) {
+    if (static_cast<int>(level) > static_cast<int>(gLogLevel.load()) || format == nullptr) {
         return;
     }
     va_list arguments;
@@ -236,12 +242,12 @@ bool isSecretItemName(const std::string& itemName) {
     return lower == "loginpassword" || lower.find("password") != std::string::npos;
 }
 
-int currentLogLevel() {
+LogLevel currentLogLevel() {
     return gLogLevel.load();
 }
 
 void resetLogLevelForTesting() {
-    gLogLevel.store(-1);
+    gLogLevel.store(LogLevel::Off);
 }
 
 } // namespace qz

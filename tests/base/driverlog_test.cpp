@@ -1,7 +1,7 @@
 // Tests of the driver log: caches path, ini level words, the line format, the path cut, write
 // errors, debug mode and the secret-item names.
-#include "filter/driverlog.h"
-#include "tests/filter/drivercaches_testsupport.h"
+#include "base/driverlog.h"
+#include "tests/base/drivercaches_testsupport.h"
 #include "tests/rig/filetext.h"
 
 #include <cerrno>
@@ -53,7 +53,7 @@ class IniLevelTest : public DriverLogTest, public ::testing::WithParamInterface<
 TEST_P(IniLevelTest, LevelWordBetweenFirstAndSecondEqualSign) {
     writeIni(GetParam().text);
     qz::loadLogLevel();
-    EXPECT_EQ(qz::currentLogLevel(), GetParam().level);
+    EXPECT_EQ(static_cast<int>(qz::currentLogLevel()), GetParam().level);
     // Whatever the word, a file that reads as text switches the debug mode.
     EXPECT_TRUE(qz::isDebugMode());
 }
@@ -78,20 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DriverLogTest, MissingOrUnreadableIniKeepsLoggingOffAndDebugModeOff) {
     qz::loadLogLevel();
-    EXPECT_EQ(qz::currentLogLevel(), -1);
+    EXPECT_EQ(qz::currentLogLevel(), qz::LogLevel::Off);
     EXPECT_FALSE(qz::isDebugMode());
 
     // A folder in place of the file cannot be read (tests may run as root, so modes do not help).
     fs::create_directory(folder_ / "QuorvaneDrv.ini");
     qz::loadLogLevel();
-    EXPECT_EQ(qz::currentLogLevel(), -1);
+    EXPECT_EQ(qz::currentLogLevel(), qz::LogLevel::Off);
     EXPECT_FALSE(qz::isDebugMode());
     fs::remove(folder_ / "QuorvaneDrv.ini");
 
     // Bytes that are no text in any encoding the reader knows.
     writeIni(std::string("Log\xC3=FULL\xFF", 10));
     qz::loadLogLevel();
-    EXPECT_EQ(qz::currentLogLevel(), -1);
+    EXPECT_EQ(qz::currentLogLevel(), qz::LogLevel::Off);
     EXPECT_FALSE(qz::isDebugMode());
     writeIni(std::string("a=FULL\0", 7));
     EXPECT_FALSE(qz::isDebugMode());
@@ -110,14 +110,14 @@ TEST_F(DriverLogTest, LevelIsSetOnceAndNotChangedByALaterIni) {
     qz::loadLogLevel();
     writeIni("a=FULL");
     qz::loadLogLevel();
-    EXPECT_EQ(qz::currentLogLevel(), 0);
+    EXPECT_EQ(qz::currentLogLevel(), qz::LogLevel::Light);
 }
 
 TEST_F(DriverLogTest, LinesHaveThePidAndLocalTimeFormat) {
     writeIni("a=FULL");
     qz::loadLogLevel();
-    qz::writeLog(0, "BEGIN: %s", "filterMain");
-    qz::writeLog(1, "argv[%d]= >%s<", 2, "user");
+    qz::writeLog(qz::LogLevel::Light, "BEGIN: %s", "filterMain");
+    qz::writeLog(qz::LogLevel::Full, "argv[%d]= >%s<", 2, "user");
     const std::string pid = std::to_string(getpid());
     const std::regex line("PID" + pid +
                           "_\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}: BEGIN: filterMain\n"
@@ -131,7 +131,7 @@ TEST_F(DriverLogTest, LongMessagesAreWrittenWhole) {
     writeIni("a=LIGHT");
     qz::loadLogLevel();
     const std::string big(70000, 'x');
-    qz::writeLog(0, "%s", big.c_str());
+    qz::writeLog(qz::LogLevel::Light, "%s", big.c_str());
     const std::string text = logText();
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find(big + "\n"), std::string::npos);
@@ -143,15 +143,15 @@ TEST_F(DriverLogTest, HigherLevelsAreNeitherWrittenNorFormatted) {
     int evaluated = 0;
     auto sideEffect = [&] { return ++evaluated; };
     // Arguments are evaluated by the caller, but a "%s" of an invalid pointer must not be read.
-    qz::writeLog(1, "%s %d", reinterpret_cast<const char*>(1), sideEffect());
+    qz::writeLog(qz::LogLevel::Full, "%s %d", reinterpret_cast<const char*>(1), sideEffect());
     EXPECT_EQ(logText(), "");
-    qz::writeLog(0, "kept");
+    qz::writeLog(qz::LogLevel::Light, "kept");
     EXPECT_NE(logText().find(": kept\n"), std::string::npos);
 }
 
 TEST_F(DriverLogTest, NothingIsWrittenWithoutALoadedLevel) {
     writeIni("a=FULL");
-    qz::writeLog(0, "never");
+    qz::writeLog(qz::LogLevel::Light, "never");
     EXPECT_FALSE(fs::exists(folder_ / "QuorvaneDrv.log"));
 }
 
@@ -160,7 +160,7 @@ TEST_F(DriverLogTest, UnopenableLogDropsTheMessageSilently) {
     qz::loadLogLevel();
     fs::create_directory(folder_ / "QuorvaneDrv.log");
     ::testing::internal::CaptureStderr();
-    qz::writeLog(0, "dropped");
+    qz::writeLog(qz::LogLevel::Light, "dropped");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -169,7 +169,7 @@ TEST_F(DriverLogTest, WriteErrorIsReportedOnStandardError) {
     qz::loadLogLevel();
     fs::create_symlink("/dev/full", folder_ / "QuorvaneDrv.log");
     ::testing::internal::CaptureStderr();
-    qz::writeLog(0, "lost");
+    qz::writeLog(qz::LogLevel::Light, "lost");
     const std::string expected = "ERROR: PX9 PX7 PZ2 - " + (folder_ / "QuorvaneDrv.log").string() +
                                  ": " + std::strerror(ENOSPC) + "\n";
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
@@ -199,7 +199,7 @@ TEST_F(DriverLogTest, LogPathIsCutTo1023Bytes) {
     const std::string full = (deep / "QuorvaneDrv.log").string();
     ASSERT_EQ(full.size(), 1030u);
     setenv(qz::kDriverCachesDirVariable, deep.c_str(), 1);
-    qz::writeLog(0, "cut");
+    qz::writeLog(qz::LogLevel::Light, "cut");
     EXPECT_FALSE(fs::exists(full));
     const std::string cut = full.substr(0, 1023);
     ASSERT_TRUE(fs::exists(cut));

@@ -1,7 +1,7 @@
 // Tests of the ini text seam: the level that the ini file's raw bytes set, read without a file,
 // must agree with what loadLogLevel reads from the same bytes on disk.
-#include "filter/driverlog.h"
-#include "tests/filter/drivercaches_testsupport.h"
+#include "base/driverlog.h"
+#include "tests/base/drivercaches_testsupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,14 +30,14 @@ class IniLevelTextTest
 
 TEST_P(IniLevelTextTest, PureReadingAgreesWithTheFileReading) {
     const auto& param = GetParam();
-    EXPECT_EQ(qz::logLevelFromIniText(param.bytes), param.level);
+    EXPECT_EQ(static_cast<int>(qz::logLevelFromIniText(param.bytes)), param.level);
     std::ofstream(folder_ / "QuorvaneDrv.ini", std::ios::binary) << param.bytes;
     qz::loadLogLevel();
-    EXPECT_EQ(qz::currentLogLevel(), param.level);
+    EXPECT_EQ(static_cast<int>(qz::currentLogLevel()), param.level);
     // The pure reading changes no state.
     qz::resetLogLevelForTesting();
     qz::logLevelFromIniText("a=FULL");
-    EXPECT_EQ(qz::currentLogLevel(), -1);
+    EXPECT_EQ(qz::currentLogLevel(), qz::LogLevel::Off);
 }
 
 INSTANTIATE_TEST_SUITE_P(

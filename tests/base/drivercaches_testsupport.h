@@ -3,7 +3,7 @@
 // both ends so that no test sees another's level.
 #pragma once
 
-#include "filter/driverlog.h"
+#include "base/driverlog.h"
 
 #include <cstdlib>
 #include <filesystem>
