@@ -1,9 +1,9 @@
 // Benchmarks of the settings database: building it from the reference printer's definitions and
 // PPD beside libcups opening and marking the same PPD, and one value change with its constraint
 // pass and notification on the full database.
-#include "model/capsdb.h"
-#include "model/pickoneitem.h"
-#include "model/ppd.h"
+#include "model/database/capsdb.h"
+#include "model/items/pickoneitem.h"
+#include "model/ppd/ppd.h"
 #include "qz/resourcepaths.h"
 
 #include <benchmark/benchmark.h>

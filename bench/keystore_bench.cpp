@@ -1,7 +1,7 @@
 // Benchmarks of the private PPD keyword store: encoding a 1 MB property list into its stored
 // form and decoding it again, beside raw zlib compression of the same XML bytes.
-#include "model/dynamicppdreader.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 #include "base/stopsignals.h"
 #include "devquery/mediacatalog.h"
 #include "devquery/snmpoids.h"
-#include "model/ppd.h"
+#include "model/ppd/ppd.h"
 
 #include <algorithm>
 #include <boost/format.hpp>

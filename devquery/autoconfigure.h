@@ -4,7 +4,7 @@
 #pragma once
 
 #include "devquery/snmpwalker.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/qvppdupdater.h"
 #include "platform/devtalk/devicecap.h"
 #include "platform/tqapi/tqapi.h"
 

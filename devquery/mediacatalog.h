@@ -1,9 +1,9 @@
 // The media catalog entries kept in the queue's PPD under "QZMedia", built here from the
 // "job-media" device capability by the auto-configuration; the entry keys and the checked reader
-// that every program uses are the settings model's (model/mediacatalogentries.h).
+// that every program uses are the settings model's (model/ppd/mediacatalogentries.h).
 #pragma once
 
-#include "model/mediacatalogentries.h"
+#include "model/ppd/mediacatalogentries.h"
 #include "platform/devtalk/devicecap.h"
 #include "platform/foundation/plist.h"
 #include "platform/tqapi/tqapi.h"

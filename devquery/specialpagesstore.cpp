@@ -3,7 +3,7 @@
 #include "devquery/specialpagesstore.h"
 
 #include "base/driverlog.h"
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,8 +2,8 @@
 #include "devquery/userpresetstore.h"
 
 #include "base/driverlog.h"
-#include "model/dynamicppdreader.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/qvppdupdater.h"
 
 #include <ostream>
 #include <string>

@@ -3,9 +3,9 @@
 #include "filter/capsdbwrapper.h"
 
 #include "base/driverlog.h"
-#include "model/capsdb.h"
-#include "model/pickoneitem.h"
-#include "model/rangeitem.h"
+#include "model/database/capsdb.h"
+#include "model/items/pickoneitem.h"
+#include "model/items/rangeitem.h"
 
 #include <cstdio>
 

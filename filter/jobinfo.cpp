@@ -3,7 +3,7 @@
 #include "filter/jobinfo.h"
 
 #include "base/driverlog.h"
-#include "model/psdkeyconversion.h"
+#include "model/ppd/psdkeyconversion.h"
 #include "platform/tqg/textconversion.h"
 
 #include <cerrno>

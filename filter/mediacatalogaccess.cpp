@@ -5,8 +5,8 @@
 
 #include "base/driverlog.h"
 #include "filter/jobinfo.h"
-#include "model/dynamicppdreader.h"
-#include "model/mediacatalogentries.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/mediacatalogentries.h"
 #include "platform/tqg/itemnames.h"
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"

@@ -4,7 +4,7 @@
 #include "filter/specialpagesinforeader.h"
 
 #include "base/driverlog.h"
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 #include "platform/tqg/textconversion.h"
 
 #include <cerrno>

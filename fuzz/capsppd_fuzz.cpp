@@ -7,8 +7,8 @@
 #include "devquery/mediacatalog.h"
 #include "devquery/snmpwalker.h"
 #include "fuzz/storedppdsupport.h"
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
 #include "platform/devtalk/devicecap.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Fuzz target for the textual conditions: every line of the input is a condition text, parsed
 // and evaluated against a small item dictionary without crashing.
-#include "model/commonitem.h"
-#include "model/conditioncheck.h"
+#include "model/items/commonitem.h"
+#include "model/constraints/conditioncheck.h"
 
 #include <cstddef>
 #include <cstdint>

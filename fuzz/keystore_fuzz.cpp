@@ -1,8 +1,8 @@
 // Fuzz target of the private PPD keyword store reader: the input is cut into PPD chunk lines
 // (one per input line) of a real PPD, read back with libcups, joined, Base64-decoded, inflated
 // and parsed as a property list, as the dialog and the filter read a queue's PPD.
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // fuzz-deps: qzdevquery qzmodel qzfoundation
 #include "devquery/mediacatalog.h"
 #include "fuzz/storedppdsupport.h"
-#include "model/dynamicppdreader.h"
+#include "model/ppd/dynamicppdreader.h"
 
 #include <cstddef>
 #include <cstdint>

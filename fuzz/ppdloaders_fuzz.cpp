@@ -4,14 +4,14 @@
 // choices, never crash.
 // fuzz-deps: qzmodel qzfoundation
 #include "fuzz/storedppdsupport.h"
-#include "model/capsdb.h"
-#include "model/custompaperppdstore.h"
-#include "model/custompapersizeloader.h"
-#include "model/genericfunctiontypeloader.h"
-#include "model/halftoneloader.h"
-#include "model/pickoneitem.h"
-#include "model/ppd.h"
-#include "model/specialtonernameloader.h"
+#include "model/database/capsdb.h"
+#include "model/ppd/custompaperppdstore.h"
+#include "model/loaders/custompapersizeloader.h"
+#include "model/loaders/genericfunctiontypeloader.h"
+#include "model/loaders/halftoneloader.h"
+#include "model/items/pickoneitem.h"
+#include "model/ppd/ppd.h"
+#include "model/loaders/specialtonernameloader.h"
 
 #include <cstddef>
 #include <cstdint>

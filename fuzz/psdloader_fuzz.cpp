@@ -1,9 +1,9 @@
 // Fuzz target of the PSD definition loader: the input is a model id and up to three definition
 // documents separated by NUL bytes (base, a normally merged file, an inner file); they are read,
 // merged and turned into settings items as the settings database does with a folder.
-#include "model/capsdb.h"
-#include "model/psdparser.h"
-#include "model/psdxmlmerge.h"
+#include "model/database/capsdb.h"
+#include "model/psd/psdparser.h"
+#include "model/psd/psdxmlmerge.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "devquery/snmpoids.h"
 #include "devquery/snmpwalker.h"
 #include "fuzz/storedppdsupport.h"
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
 
 #include <cstddef>
 #include <cstdint>

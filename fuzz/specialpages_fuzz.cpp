@@ -2,7 +2,7 @@
 // text and as a special-pages property list; the records read are dictionaries of strings, and
 // written again they read back to the same records.
 // fuzz-deps: qzmodel qzfoundation
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 
 #include <cstddef>
 #include <cstdint>

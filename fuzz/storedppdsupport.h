@@ -3,7 +3,7 @@
 // small PPD as the scheduler applies them, and the PPD is opened with libcups.
 #pragma once
 
-#include "model/qvppdupdater.h"
+#include "model/ppd/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "tests/rig/ppdstatuslines.h"
 

@@ -1,6 +1,6 @@
 // Fuzz target for the table-item row form: any text as a table value (stored and display text)
 // must decode, re-encode and decode again to the same rows without crashing.
-#include "model/tableitem.h"
+#include "model/items/tableitem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // the socket backend reaches. Presets sent by the Printing Manager back end, special pages and
 // the auto-configuration all land where the Parts of the system read them.
 #include "devquery/mediacatalog.h"
-#include "model/dynamicppdreader.h"
-#include "model/dynamicppdwriter.h"
-#include "model/ppd.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/dynamicppdwriter.h"
+#include "model/ppd/ppd.h"
 #include "platform/devtalk/jmf.h"
 #include "platform/printing/printingmanager.h"
 #include "qz/buildconstants.h"
@@ -19,6 +19,7 @@
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+#include <cups/ppd.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

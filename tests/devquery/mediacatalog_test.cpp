@@ -1,13 +1,14 @@
 // Tests of the media catalog entries: value forms, media-type patterns, the tab-stock width,
 // the validity test and order when building them, and the checked reading back from a PPD.
 #include "devquery/mediacatalog.h"
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
+#include "model/ppd/qvppdupdater.h"
 #include "tests/devquery/statuslines.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+#include <cups/ppd.h>
 #include <gtest/gtest.h>
 #include <sstream>
 

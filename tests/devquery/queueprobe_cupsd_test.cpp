@@ -3,8 +3,8 @@
 // SIGTERM during the wait and a refused PPD end with status 1, nothing printed, no queue left.
 #include "devquery/mediacatalog.h"
 #include "devquery/queueprobe.h"
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
 #include "qz/resourcepaths.h"
 #include "tests/rig/childprocess.h"
 #include "tests/rig/cupsdtestsupport.h"

@@ -2,7 +2,7 @@
 // property lists, applying them to a PPD text the way the scheduler does, and small files.
 #pragma once
 
-#include "model/dynamicppdreader.h"
+#include "model/ppd/dynamicppdreader.h"
 #include "platform/foundation/plist.h"
 #include "tests/rig/filetext.h"
 

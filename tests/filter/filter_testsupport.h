@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/driverlog.h"
-#include "model/mediacatalogentries.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/mediacatalogentries.h"
+#include "model/ppd/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "qz/resourcepaths.h"
 #include "tests/rig/filetext.h"

@@ -2,7 +2,7 @@
 // printer's AppSocket port; a job sent with lp and finishing options reaches the printer as a
 // valid envelope, and a StoreSpecialPages command job followed by a print job with the same
 // psp_uuid puts the special pages into that job's JDF and leaves no temporary file behind.
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 #include "qz/resourcepaths.h"
 #include "tests/filter/jobenvelope_testsupport.h"
 #include "tests/platform/devtalk/schema.h"

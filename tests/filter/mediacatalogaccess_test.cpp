@@ -6,7 +6,7 @@
 #include "filter/mediacatalogaccess.h"
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

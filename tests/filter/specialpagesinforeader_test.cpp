@@ -3,7 +3,7 @@
 #include "base/driverlog.h"
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

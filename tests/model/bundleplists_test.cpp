@@ -1,9 +1,9 @@
 // The shipped bundle property lists against the reference printer's settings database: every
 // length the unit list names gets a working converter, and every permanent item exists.
-#include "model/capsdb.h"
-#include "model/permanentvaluesstore.h"
-#include "model/rangeitem.h"
-#include "model/unitconverter.h"
+#include "model/database/capsdb.h"
+#include "model/ppd/permanentvaluesstore.h"
+#include "model/items/rangeitem.h"
+#include "model/units/unitconverter.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/plist.h"
 #include "qz/resourcepaths.h"

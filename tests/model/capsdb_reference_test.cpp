@@ -1,12 +1,12 @@
 // Builds the settings database of the reference printer from the shipped definition files and
 // the reference queue PPD, as the dialog and the filter do, and checks that every defined item
 // arrived, the PPD's defaults were applied and nothing went wrong on the way.
-#include "model/capsdb.h"
-#include "model/ppd.h"
-#include "model/psdform.h"
-#include "model/psditemfactory.h"
-#include "model/psdkeyconversion.h"
-#include "model/psdxmlmerge.h"
+#include "model/database/capsdb.h"
+#include "model/ppd/ppd.h"
+#include "model/psd/psdform.h"
+#include "model/psd/psditemfactory.h"
+#include "model/ppd/psdkeyconversion.h"
+#include "model/psd/psdxmlmerge.h"
 #include "qz/resourcepaths.h"
 #include "tests/model/capsdb_testsupport.h"
 

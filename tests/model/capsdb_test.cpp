@@ -1,9 +1,9 @@
 // Tests of the settings database: loading and priority order, copies on read, the constraint
 // pass, the exact lists observers receive for every kind of change, snapshots and the choices
 // the PPD adds to pick-one items.
-#include "model/capsdb.h"
-#include "model/commonitem.h"
-#include "model/pickoneitem.h"
+#include "model/database/capsdb.h"
+#include "model/items/commonitem.h"
+#include "model/items/pickoneitem.h"
 #include "tests/model/capsdb_testsupport.h"
 
 #include <gmock/gmock.h>

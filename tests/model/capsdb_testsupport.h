@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/driverlog.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "tests/rig/ppdstatuslines.h"
 

@@ -1,7 +1,7 @@
 // The common settings item: macro defaults, copies sharing constraints, equality, the
 // constraint rule (first active constraint wins, flag-only changes) and display texts.
-#include "model/commonitem.h"
-#include "model/constraint.h"
+#include "model/items/commonitem.h"
+#include "model/constraints/constraint.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 

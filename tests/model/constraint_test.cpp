@@ -1,7 +1,7 @@
 // Constraints, value conditions and the textual conditions evaluated against item values.
-#include "model/commonitem.h"
-#include "model/conditioncheck.h"
-#include "model/constraint.h"
+#include "model/items/commonitem.h"
+#include "model/constraints/conditioncheck.h"
+#include "model/constraints/constraint.h"
 
 #include <gtest/gtest.h>
 #include <string>

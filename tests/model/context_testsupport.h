@@ -4,12 +4,12 @@
 #pragma once
 
 #include "base/driverlog.h"
-#include "model/capsdb.h"
-#include "model/metadata.h"
-#include "model/pickoneitem.h"
-#include "model/ppd.h"
-#include "model/qvppdupdater.h"
-#include "model/rangeitem.h"
+#include "model/database/capsdb.h"
+#include "model/database/metadata.h"
+#include "model/items/pickoneitem.h"
+#include "model/ppd/ppd.h"
+#include "model/ppd/qvppdupdater.h"
+#include "model/items/rangeitem.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "qz/buildconstants.h"

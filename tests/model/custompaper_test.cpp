@@ -2,10 +2,10 @@
 // read back and checked, the choices and the table item the loader fills, and the store
 // command, which must be exactly the StoreUserPresets text and read back to the same table.
 #include "context_testsupport.h"
-#include "model/capsdb.h"
-#include "model/custompaperppdstore.h"
-#include "model/custompapersizeloader.h"
-#include "model/tableitem.h"
+#include "model/database/capsdb.h"
+#include "model/ppd/custompaperppdstore.h"
+#include "model/loaders/custompapersizeloader.h"
+#include "model/items/tableitem.h"
 #include "platform/foundation/plist.h"
 #include "platform/printing/hostcallback.h"
 

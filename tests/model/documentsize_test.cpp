@@ -2,9 +2,9 @@
 // paper of the page format with its failures, the sizes that size keywords name, the character
 // scale and the fitted preview rectangle, including sizes the PPD does not define.
 #include "context_testsupport.h"
-#include "model/capsdb.h"
-#include "model/documentsize.h"
-#include "model/metadata.h"
+#include "model/database/capsdb.h"
+#include "model/units/documentsize.h"
+#include "model/database/metadata.h"
 #include "platform/printing/hostcallback.h"
 
 #include <cmath>

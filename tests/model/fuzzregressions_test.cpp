@@ -1,7 +1,7 @@
 // Regression tests of inputs the fuzz targets found in the special-pages exchange: a
 // special-pages property list in binary form with a NUL inside a UTF-16 string or key once
 // aborted the reading program. It now reads as no property list at all.
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 #include "tests/platform/foundation/hostileplists.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Tests of the change notification: delivery order with the view-switching controllers last,
 // lists raised during delivery, empty lists, weakly held observers and double registration.
-#include "model/commonitem.h"
-#include "model/itemchangenotifier.h"
-#include "model/value.h"
+#include "model/items/commonitem.h"
+#include "model/database/itemchangenotifier.h"
+#include "model/items/value.h"
 
 #include <functional>
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 // Tests of the key conversion between item names, PPD option keywords (map stored in the PPD)
 // and print-settings keys, on PPD files rewritten with the keyword store's real status lines.
-#include "model/ppd.h"
-#include "model/psdkeyconversion.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/ppd.h"
+#include "model/ppd/psdkeyconversion.h"
+#include "model/ppd/qvppdupdater.h"
 #include "ppdfile_testsupport.h"
 #include "qz/buildconstants.h"
 

@@ -2,11 +2,11 @@
 // text -> updater status lines -> PPD lines as the scheduler writes them -> reader -> the same
 // property list; chunking, stale chunks, broken chains, bad Base64, truncated and oversized
 // zlib data, refused keys, and the command sending.
-#include "model/dynamicppdreader.h"
-#include "model/dynamicppdwriter.h"
-#include "model/ppd.h"
-#include "model/presetkey.h"
-#include "model/qvppdupdater.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/dynamicppdwriter.h"
+#include "model/ppd/ppd.h"
+#include "model/ppd/presetkey.h"
+#include "model/ppd/qvppdupdater.h"
 #include "platform/printing/printingmanager.h"
 #include "ppdfile_testsupport.h"
 #include "qz/buildconstants.h"

@@ -1,10 +1,10 @@
 // Tests of the shared context: one instance for every way of reaching it, only the bundle set
 // before the initialiser, and the initialiser replacing everything it creates.
 #include "context_testsupport.h"
-#include "model/capsdb.h"
-#include "model/documentsize.h"
-#include "model/metadata.h"
-#include "model/ppd.h"
+#include "model/database/capsdb.h"
+#include "model/units/documentsize.h"
+#include "model/database/metadata.h"
+#include "model/ppd/ppd.h"
 #include "platform/foundation/bundle.h"
 #include "platform/printing/hostcallback.h"
 #include "qz/buildconstants.h"

@@ -1,8 +1,8 @@
 // The ordered dictionary and deep copies: key order after replacing, removing and inserting,
 // shallow and deep copies, item-dictionary copies, description texts, changed-item lists.
-#include "model/commonitem.h"
-#include "model/deepcopy.h"
-#include "model/ordereddictionary.h"
+#include "model/items/commonitem.h"
+#include "model/items/deepcopy.h"
+#include "model/items/ordereddictionary.h"
 
 #include <gtest/gtest.h>
 #include <map>

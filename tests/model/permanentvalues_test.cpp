@@ -2,8 +2,8 @@
 // change, unlisted or missing values ignored, and storing through the host's printer, which
 // sends exactly the StoreUserPresets text, answers the real result and reads back the same.
 #include "context_testsupport.h"
-#include "model/capsdb.h"
-#include "model/permanentvaluesstore.h"
+#include "model/database/capsdb.h"
+#include "model/ppd/permanentvaluesstore.h"
 #include "platform/printing/hostcallback.h"
 
 #include <gtest/gtest.h>

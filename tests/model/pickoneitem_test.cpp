@@ -1,7 +1,7 @@
 // Pick-one items: choice list operations, the choice rule, and the pass that keeps the value on
 // an available choice (undefined-value marker, default fallback, first available choice).
-#include "model/constraint.h"
-#include "model/pickoneitem.h"
+#include "model/constraints/constraint.h"
+#include "model/items/pickoneitem.h"
 
 #include <gtest/gtest.h>
 

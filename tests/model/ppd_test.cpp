@@ -1,8 +1,8 @@
 // Tests of PPD access, the predefined paper sizes and locale number text, on real PPD files
 // opened with libcups.
-#include "model/decimalseparator.h"
-#include "model/ppd.h"
-#include "model/predefinedsize.h"
+#include "model/units/decimalseparator.h"
+#include "model/ppd/ppd.h"
+#include "model/units/predefinedsize.h"
 #include "platform/foundation/locale.h"
 #include "ppdfile_testsupport.h"
 

@@ -2,10 +2,10 @@
 // private keywords hold good, empty, missing, broken and wrongly shaped data: good data fills
 // the items, anything else leaves them as defined (logged when the shape is wrong).
 #include "context_testsupport.h"
-#include "model/capsdb.h"
-#include "model/genericfunctiontypeloader.h"
-#include "model/halftoneloader.h"
-#include "model/specialtonernameloader.h"
+#include "model/database/capsdb.h"
+#include "model/loaders/genericfunctiontypeloader.h"
+#include "model/loaders/halftoneloader.h"
+#include "model/loaders/specialtonernameloader.h"
 
 #include <gtest/gtest.h>
 

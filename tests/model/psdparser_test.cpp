@@ -1,12 +1,12 @@
 // Tests of the definition reader: the kind table, defaults, priorities and hidden flags, the
 // constraint and condition readers, and the PPD defaults of options mapped to items.
-#include "model/constraint.h"
-#include "model/pickoneitem.h"
-#include "model/psditemfactory.h"
-#include "model/psdparser.h"
-#include "model/rangeitem.h"
-#include "model/stringitem.h"
-#include "model/tableitem.h"
+#include "model/constraints/constraint.h"
+#include "model/items/pickoneitem.h"
+#include "model/psd/psditemfactory.h"
+#include "model/psd/psdparser.h"
+#include "model/items/rangeitem.h"
+#include "model/items/stringitem.h"
+#include "model/items/tableitem.h"
 #include "tests/model/capsdb_testsupport.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // Tests of the PSD definition merge: merge list and order, model search and model filter, the
 // normal and inner rules for attributes and children, and unreadable files.
-#include "model/psdform.h"
-#include "model/psdxmlmerge.h"
+#include "model/psd/psdform.h"
+#include "model/psd/psdxmlmerge.h"
 #include "tests/model/capsdb_testsupport.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Range items (range check, scaling, clamping, locale display) and string items (byte limits,
 // character types with multi-byte text).
-#include "model/rangeitem.h"
-#include "model/stringitem.h"
+#include "model/items/rangeitem.h"
+#include "model/items/stringitem.h"
 #include "platform/foundation/locale.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The reference printer's finishing settings follow the finishers installed in the queue's PPD:
 // stapling is offered exactly when a stapling finisher is installed.
-#include "model/capsdb.h"
+#include "model/database/capsdb.h"
 #include "qz/resourcepaths.h"
 
 #include <cups/ppd.h>

@@ -1,7 +1,7 @@
 // Tests of the special-pages exchange text: the record dictionary of every kind with its
 // position keys, the property list's exact form, the command text, and the readers on good,
 // truncated and ill-typed input.
-#include "model/specialpagesplist.h"
+#include "model/ppd/specialpagesplist.h"
 #include "qz/buildconstants.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Table items: escaping round trips, the row form with ":" and ";", display texts, row
 // operations and the row cache that never outlives a value change.
-#include "model/tableitem.h"
+#include "model/items/tableitem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // their rounding, mirroring only the selected unit's item without broadcasting, limits clamped
 // to the range items, the converters registered from a bundle list, and weak observation.
 #include "context_testsupport.h"
-#include "model/capsdb.h"
-#include "model/unitconverter.h"
+#include "model/database/capsdb.h"
+#include "model/units/unitconverter.h"
 #include "platform/foundation/locale.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Settings values and the value macros: equality, order, readings, boolValue, factories, and
 // the "@measure:" / "@refitem:" macros in metric and non-metric locales.
-#include "model/macroparser.h"
-#include "model/value.h"
+#include "model/items/macroparser.h"
+#include "model/items/value.h"
 #include "platform/foundation/locale.h"
 
 #include <gtest/gtest.h>

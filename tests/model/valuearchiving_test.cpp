@@ -1,6 +1,6 @@
 // Archived settings values: the dictionary form round-trips through the XML property list and
 // refuses shapes that are not a value's.
-#include "model/value.h"
+#include "model/items/value.h"
 
 #include <gtest/gtest.h>
 

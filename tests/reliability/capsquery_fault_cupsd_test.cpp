@@ -3,7 +3,7 @@
 // cancelled, capsquery ends by its own handling rather than by the signal, the queue's PPD is
 // exactly as before (no status line applied, no keyword chain half written), and the queue
 // goes on to run the next command job.
-#include "model/dynamicppdreader.h"
+#include "model/ppd/dynamicppdreader.h"
 #include "platform/devtalk/jmf.h"
 #include "platform/foundation/plist.h"
 #include "qz/buildconstants.h"

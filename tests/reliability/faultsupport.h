@@ -3,8 +3,8 @@
 // scheduler logged it, the state of the driver's private keywords in a PPD, and folder listings.
 #pragma once
 
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
 #include "tests/rig/rigsupport.h"
 
 #include <arpa/inet.h>

@@ -3,9 +3,9 @@
 // stores. Every envelope the printer gets carries exactly its own job's special pages, no
 // special-pages or ticket file is left in the scheduler's TempDir, and the PPD reads back the
 // last presets stored. Prints the run's figures.
-#include "model/dynamicppdreader.h"
-#include "model/ppd.h"
-#include "model/specialpagesplist.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/ppd.h"
+#include "model/ppd/specialpagesplist.h"
 #include "platform/foundation/plist.h"
 #include "qz/buildconstants.h"
 #include "qz/resourcepaths.h"

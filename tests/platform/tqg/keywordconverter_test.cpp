@@ -1,6 +1,6 @@
 // Tests of the ticket key table as the keyword converter, the masker, the media catalog
 // converter and the generated wide constants show it.
-#include "model/mediacatalogentries.h"
+#include "model/ppd/mediacatalogentries.h"
 #include "platform/tqg/itemnames.h"
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"

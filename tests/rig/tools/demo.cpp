@@ -4,9 +4,9 @@
 // print job of the bundled PostScript sample with finishing options and a medium of the printer's
 // catalog; the envelope the printer received is left in a folder with its parts and a summary.
 // Everything it starts, it stops before it returns, also when it is interrupted.
-#include "model/dynamicppdreader.h"
-#include "model/mediacatalogentries.h"
-#include "model/specialpagesplist.h"
+#include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/mediacatalogentries.h"
+#include "model/ppd/specialpagesplist.h"
 #include "qz/resourcepaths.h"
 #include "tests/rig/childprocess.h"
 #include "tests/rig/privatecupsd.h"
