@@ -273,10 +273,4 @@ PSDItemDict CapsDB::QV_sortItems(const PSDItemDict& psdItemDict) {
     return sorted;
 }
 
-void CapsDB::setNotifier(std::shared_ptr<ItemChangeNotifier> notifier) {
-    if (notifier) {
-        notifier_ = std::move(notifier);
-    }
-}
-
 } // namespace qz

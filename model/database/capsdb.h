@@ -124,24 +124,24 @@ public:
         notifier_->addItemObserver(observer, selector);
     }
 
-    // The constraint pass over the live dictionary: copies of the items whose rule changed
-    // something; an empty list when a pass is already running.
-    PSDItemList QV_updateConstraint(PSDItemDict& psdItemDict);
-    // A new dictionary in ascending priority (stable: equal priorities keep their order).
-    static PSDItemDict QV_sortItems(const PSDItemDict& psdItemDict);
-
     const PSDItemDict& psdItemDict() const { return psdItemDict_; }
-    void setPsdItemDict(PSDItemDict dict) { psdItemDict_ = std::move(dict); }
     const std::shared_ptr<ItemChangeNotifier>& notifier() const { return notifier_; }
-    // A null notifier is ignored: the database always has one.
-    void setNotifier(std::shared_ptr<ItemChangeNotifier> notifier);
     bool isUpdatingConstraints() const { return isUpdatingConstraints_; }
-    void setIsUpdatingConstraints(bool updating) { isUpdatingConstraints_ = updating; }
 
     // Names left out of snapshots.
     static const std::vector<std::string>& snapshotSkippedItemNames();
 
 private:
+    // The test suite's window on the pass guard, which no public operation can reach.
+    friend struct CapsDBInternals;
+
+    // The constraint pass over the live dictionary: copies of the items whose rule changed
+    // something; an empty list when a pass is already running.
+    PSDItemList QV_updateConstraint(PSDItemDict& psdItemDict);
+    // A new dictionary in ascending priority (stable: equal priorities keep their order).
+    static PSDItemDict QV_sortItems(const PSDItemDict& psdItemDict);
+    void setIsUpdatingConstraints(bool updating) { isUpdatingConstraints_ = updating; }
+
     PSDItemDict psdItemDict_;
     std::shared_ptr<ItemChangeNotifier> notifier_;
     bool isUpdatingConstraints_ = false;

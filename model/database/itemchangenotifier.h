@@ -85,6 +85,12 @@ public:
     // every queued list in order.
     void queueItems(const PSDItemList& items);
 
+    const std::vector<ObserverEntry>& observerList() const { return observerList_; }
+    const std::deque<PSDItemList>& itemListQueue() const { return itemListQueue_; }
+    void setItemListQueue(std::deque<PSDItemList> queue) { itemListQueue_ = std::move(queue); }
+    bool isNotifying() const { return isNotifying_; }
+
+private:
     // Drops registrations whose observer is gone, until a sweep drops nothing.
     void QV_removeExpiredObservers();
     // First phase: every live observer that is not a view-switching controller.
@@ -92,14 +98,6 @@ public:
     // Second phase: the live observers whose class is exactly the view-switching controller.
     void QV_notifySwitchViewControllersWithItems(const PSDItemList& items);
 
-    const std::vector<ObserverEntry>& observerList() const { return observerList_; }
-    void setObserverList(std::vector<ObserverEntry> list) { observerList_ = std::move(list); }
-    const std::deque<PSDItemList>& itemListQueue() const { return itemListQueue_; }
-    void setItemListQueue(std::deque<PSDItemList> queue) { itemListQueue_ = std::move(queue); }
-    bool isNotifying() const { return isNotifying_; }
-    void setIsNotifying(bool notifying) { isNotifying_ = notifying; }
-
-private:
     enum class Phase { Controls, SwitchViewControllers };
     void notify(const PSDItemList& items, Phase phase);
 

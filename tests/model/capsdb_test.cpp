@@ -13,6 +13,17 @@
 #include <vector>
 
 namespace qz {
+
+// The pass guard, reached the one way a test can: no public operation runs a pass inside a pass.
+struct CapsDBInternals {
+    static void setIsUpdatingConstraints(CapsDB& db, bool updating) {
+        db.setIsUpdatingConstraints(updating);
+    }
+    static PSDItemList updateConstraint(CapsDB& db) {
+        return db.QV_updateConstraint(db.psdItemDict_);
+    }
+};
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -353,12 +364,11 @@ TEST_F(CapsDBTest, CollectionChangesNeitherRunThePassNorNotify) {
 
 TEST_F(CapsDBTest, APassAskedForDuringAPassDoesNothing) {
     db->setValueAuto(value("on"), "trigger", false);
-    db->setIsUpdatingConstraints(true);
-    PSDItemDict& live = const_cast<PSDItemDict&>(db->psdItemDict());
-    EXPECT_THAT(db->QV_updateConstraint(live), IsEmpty());
+    CapsDBInternals::setIsUpdatingConstraints(*db, true);
+    EXPECT_THAT(CapsDBInternals::updateConstraint(*db), IsEmpty());
     EXPECT_EQ(valueOf("follower"), "");
-    db->setIsUpdatingConstraints(false);
-    EXPECT_EQ(describe(db->QV_updateConstraint(live)),
+    CapsDBInternals::setIsUpdatingConstraints(*db, false);
+    EXPECT_EQ(describe(CapsDBInternals::updateConstraint(*db)),
               "follower=followed,watcher=saw-it,late=lated");
     EXPECT_FALSE(db->isUpdatingConstraints());
 }
