@@ -38,11 +38,11 @@ void writeLog(LogLevel level, const char* format, ...) __attribute__((format(pri
 void reportLogWriteError(const char* path, int errorNumber);
 
 // True when "QuorvaneDrv.ini" exists and reads as text, whatever it says; evaluated at each call.
-bool isDebugMode();
+[[nodiscard]] bool isDebugMode();
 
 // True for settings items that hold secrets ("loginpassword" and every name containing
 // "password", in any letter case); callers never write their values to a log or an export.
-bool isSecretItemName(const std::string& itemName);
+[[nodiscard]] bool isSecretItemName(const std::string& itemName);
 
 // The current log level: Off nothing is written, else Light or Full.
 LogLevel currentLogLevel();

@@ -12,6 +12,6 @@ void setupSignalHandlers();
 void onTerminateSignal(int signalNumber);
 
 // True once the stop flag has been set; it is never cleared.
-bool isCanceled();
+[[nodiscard]] bool isCanceled();
 
 } // namespace qz

@@ -169,10 +169,11 @@ int QVAutoConfigure::autoconfigure(cups_file_t* file) {
         if (!devCaps) {
             throw std::runtime_error("Failed to obtain devCaps");
         }
-        updateColorProfiles(*devCaps);
-        updateSpecialTonerName(*devCaps);
-        updateScreenings(*devCaps);
-        updateMedia(*devCaps);
+        // Each update logs its own failure; one that fails leaves the others to be written.
+        static_cast<void>(updateColorProfiles(*devCaps));
+        static_cast<void>(updateSpecialTonerName(*devCaps));
+        static_cast<void>(updateScreenings(*devCaps));
+        static_cast<void>(updateMedia(*devCaps));
         result = 0;
     } catch (const std::exception& error) {
         writeLog(LogLevel::Full, "%s: %s", "autoconfigure", error.what());

@@ -36,28 +36,28 @@ public:
     // Reads the capability text from the rest of the file and runs every step; 0 when all ran,
     // 1 when the job was cancelled, the installed options or generic function types could not
     // be updated, or the capability text does not parse (what was printed before stays).
-    int autoconfigure(cups_file_t* file);
+    [[nodiscard]] int autoconfigure(cups_file_t* file);
 
     // Prints "PPD: Default<option>=<choice>" for every option of the "InstallableOptions" group:
     // the choice the printer's reported units select, else the option's first choice. 1 when
     // there is no PPD or group, the walk fails, or a QZOIDInstallableOptions value does not
     // split into option and choice (then nothing is printed).
-    int updateInstallableOptions() const;
+    [[nodiscard]] int updateInstallableOptions() const;
     // Stores the nine generic function types under "QZGenericFunctionType"; 1 when the walk
     // fails or the value cannot be stored.
-    int updateGenericFunctionType() const;
+    [[nodiscard]] int updateGenericFunctionType() const;
     // Stores the sorted profile names of each colour-profile capability under
     // "QZColorProfile"; 1 when the value cannot be stored.
-    int updateColorProfiles(const devtalk::DeviceCap& devCaps) const;
+    [[nodiscard]] int updateColorProfiles(const devtalk::DeviceCap& devCaps) const;
     // Stores the special toner of "color-plane-name" under "QZSpecialTonerName" ("unknown"
     // when none is named); 1 on failure.
-    int updateSpecialTonerName(const devtalk::DeviceCap& devCaps) const;
+    [[nodiscard]] int updateSpecialTonerName(const devtalk::DeviceCap& devCaps) const;
     // Stores the sorted screening families per screening object type under "QZHalftone"; 1
     // (nothing stored) when the capabilities lack "job-screenings".
-    int updateScreenings(const devtalk::DeviceCap& devCaps) const;
+    [[nodiscard]] int updateScreenings(const devtalk::DeviceCap& devCaps) const;
     // Stores the media catalog of "job-media" under "QZMedia"; 1 (nothing stored) when the
     // capabilities lack "job-media".
-    int updateMedia(const devtalk::DeviceCap& devCaps) const;
+    [[nodiscard]] int updateMedia(const devtalk::DeviceCap& devCaps) const;
 
     // SNMP walk callbacks; context is the walk's own collector.
     static void updateInstallableOptionsCallback(const char* oid, const char* data, int length,
@@ -68,7 +68,7 @@ public:
     static std::string stringValue(tqapi::TqMedia* media, const std::string& name);
 
 private:
-    bool store(const std::string& key, const platform::PropertyList& value) const;
+    [[nodiscard]] bool store(const std::string& key, const platform::PropertyList& value) const;
 
     std::shared_ptr<QVPPDUpdater> m_updater;
     ppd_file_t* m_ppd;

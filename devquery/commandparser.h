@@ -35,7 +35,7 @@ public:
     // Runs the directives of the command file; the exit status: 0 success, 1 failure (a store
     // that failed, or the sum of failed auto-configurations). Stops before a directive once
     // the stop flag is set.
-    int parse();
+    [[nodiscard]] int parse();
 
     // The PPD handle (null when none was opened).
     ppd_file_t* ppd() const { return m_ppd; }
@@ -56,6 +56,6 @@ private:
 int commandFilterMain(int argc, const char* const* argv);
 
 // True when the two texts are equal ignoring ASCII letter case.
-bool equalsIgnoringCase(const char* a, const char* b);
+[[nodiscard]] bool equalsIgnoringCase(const char* a, const char* b);
 
 } // namespace qz

@@ -116,7 +116,7 @@ private:
 // True for a text that can stand as the host of the endpoint URL: a host name or IPv4 address
 // (letters, digits, ".", "-", "_") or an IPv6 literal (hex digits, ":", ".", and a "%" zone of
 // letters, digits, "-", "_", "."), 1 to 255 bytes, optionally in brackets.
-bool isUsableDeviceAddress(const std::string& address);
+[[nodiscard]] bool isUsableDeviceAddress(const std::string& address);
 
 // A new manager for the printer at address, or nullptr when it cannot be made.
 std::unique_ptr<CMacDevCapManager> getManager(const std::string& address);

@@ -30,7 +30,7 @@ const std::vector<std::string>& validInputTrays();
 
 // True when "media-id" is a non-empty string and every non-empty ","-separated part of
 // "media-input-tray-name" is one of validInputTrays() (an absent or empty tray name passes).
-bool isValidMedia(const platform::PropertyList::Dictionary& entry);
+[[nodiscard]] bool isValidMedia(const platform::PropertyList::Dictionary& entry);
 
 // The value form of one media attribute: text values joined by ",", the first integer in
 // decimal, the first real with 6 significant digits (841.89, 612, 1.23457e+06); "" when the

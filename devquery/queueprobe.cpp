@@ -422,7 +422,8 @@ int autoSetupMain(int argc, char** argv) {
     if (const int status = sigaction(SIGTERM, &action, nullptr); status != 0) {
         return status;
     }
-    registerHelpBooksWithPPD(argv[2]);
+    // Help books are an extra: a bundle that cannot be registered is logged and set-up goes on.
+    static_cast<void>(registerHelpBooksWithPPD(argv[2]));
     return AutoSetup(argv[1], argv[2]);
 }
 

@@ -39,15 +39,15 @@ extern volatile std::sig_atomic_t queueProbeStopFlag;
 int autoSetupMain(int argc, char** argv);
 
 // True when this system is one the tool supports (kernel release 2.6 or later).
-bool RunningOnSnowLeopardOrLater();
+[[nodiscard]] bool RunningOnSnowLeopardOrLater();
 
 // Registers the help books named by the PPD at ppdPath; answers how many bundles refused
 // (0 also when the PPD cannot be opened or names none).
-int registerHelpBooksWithPPD(const char* ppdPath);
+[[nodiscard]] int registerHelpBooksWithPPD(const char* ppdPath);
 
 // Sets the queue up, runs the command job and prints the PPD; 0 on success, 1 on failure.
 // The temporary queue is deleted in every case once the scheduler was reached.
-int AutoSetup(const char* deviceURI, const char* ppdPath);
+[[nodiscard]] int AutoSetup(const char* deviceURI, const char* ppdPath);
 
 // The host part of a device URI, decoded (IPv6 literals without brackets); "" when the URI
 // does not split.
@@ -55,13 +55,13 @@ std::string deviceAddressFromURI(const char* deviceURI);
 
 // Fills name with a new UUID that names no destination of the scheduler; false when no
 // UUID can be made.
-bool TempPrinterName(http_t* http, std::array<char, kTempPrinterNameSize>& name);
+[[nodiscard]] bool TempPrinterName(http_t* http, std::array<char, kTempPrinterNameSize>& name);
 // Creates the temporary queue: name, URI (filled in as far as assembled), CUPS-Add-Modify-
 // Printer with the PPD file, accepting and resumed; false (the queue removed when it was
 // added) on any failure or when the stop flag is set.
-bool TempPrinter(http_t* http, const char* deviceURI, const char* ppdPath,
-                 std::array<char, kTempPrinterNameSize>& name,
-                 std::array<char, kTempPrinterURISize>& uri);
+[[nodiscard]] bool TempPrinter(http_t* http, const char* deviceURI, const char* ppdPath,
+                               std::array<char, kTempPrinterNameSize>& name,
+                               std::array<char, kTempPrinterURISize>& uri);
 // The IPP steps; each answers the IPP status (client-error-not-possible without sending
 // anything when the stop flag is set; RemovePrinter always sends).
 ipp_status_t AddPrinter(http_t* http, const char* uri, const char* deviceURI, const char* ppdPath);
@@ -70,15 +70,16 @@ ipp_status_t ResumePrinter(http_t* http, const char* uri);
 ipp_status_t RemovePrinter(http_t* http, const char* uri);
 // Sends "#CUPS-COMMAND", "AutoConfigure" and the printer's capability text as one job to the
 // queue; answers the job id, 0 when the stop flag is set or the job cannot be sent.
-int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* deviceURI);
+[[nodiscard]] int AutoConfigureCommandJob(http_t* http, const char* queueName,
+                                          const char* deviceURI);
 // Waits until the job leaves the queue's active jobs; 0 when it completed (or the scheduler no
 // longer knows it), ECANCELED when it was stopped, canceled or aborted, EINTR when the stop
 // flag ended the wait, ETIMEDOUT when it was still active after limitSeconds.
-int WaitJob(http_t* http, const char* queueName, int jobId,
-            int limitSeconds = kWaitJobLimitSeconds);
+[[nodiscard]] int WaitJob(http_t* http, const char* queueName, int jobId,
+                          int limitSeconds = kWaitJobLimitSeconds);
 // Copies the queue's PPD as the scheduler holds it to standard output; false when it cannot
 // be fetched, opened or written.
-bool copyQueuePPDToStdout(http_t* http, const char* queueName);
+[[nodiscard]] bool copyQueuePPDToStdout(http_t* http, const char* queueName);
 
 // Registers the help books of the bundles a PPD names ("APHelpBook" as a file URL, then
 // "APPrinterUtilityPath" as a path) with the help manager.
@@ -92,11 +93,11 @@ public:
 
     std::string className() const { return "QVHelpRegister"; }
     // Registers the books of every bundle; answers how many bundles refused.
-    int registerBooks();
+    [[nodiscard]] int registerBooks();
     // The bundles the PPD names that exist, in the order above.
     std::vector<std::shared_ptr<platform::Bundle>> helpBookBundles() const;
     // 0 when the bundle names no help book or its book was registered, 1 when refused.
-    int registerBooksInBundle(const platform::Bundle& bundle);
+    [[nodiscard]] int registerBooksInBundle(const platform::Bundle& bundle);
 
     const std::shared_ptr<platform::HelpManager>& manager() const { return manager_; }
     ppd_file_t* ppd() const { return ppd_; }

@@ -19,10 +19,10 @@ public:
     // <TMPDIR>/<uuid>.plist, replacing the file only once it is complete; 0 when written, 1
     // (with an "ERROR: " line and no file) when the uuid line is missing or not a uuid, TMPDIR
     // is unset, the path is longer than 255 bytes, or the file cannot be written.
-    int storeData(cups_file_t* file);
+    [[nodiscard]] int storeData(cups_file_t* file);
 
 private:
-    int writeFile(cups_file_t* file, const std::string& path);
+    [[nodiscard]] int writeFile(cups_file_t* file, const std::string& path);
 
     unsigned m_lineBufferSize = 1024;
     int m_pathBufferSize = 256;

@@ -16,7 +16,7 @@ public:
     // Reads the rest of the file and prints the status lines that store it under key; 0 when
     // stored, 1 (with an "ERROR: " line and no "PPD: " line) when there is no file or key, the
     // key is not a storable private keyword, or the bytes are not a storable text.
-    int storeData(cups_file_t* file, const char* key);
+    [[nodiscard]] int storeData(cups_file_t* file, const char* key);
 
 private:
     unsigned m_blockSize = 1024;

@@ -37,7 +37,7 @@ struct ChildOutcome {
     int termSignal = 0;    // the signal that ended it, if any
     std::size_t bytes = 0; // bytes passed from its standard output to ours
     // Started, exited with status 0.
-    bool succeeded() const { return started && exited && exitStatus == 0; }
+    [[nodiscard]] bool succeeded() const { return started && exited && exitStatus == 0; }
 };
 
 // Starts argv[0] directly (no shell) with argv as its arguments, the inherited environment and

@@ -90,11 +90,11 @@ bool JobFormatConverter::convertToMime() {
         const int status = makeMimeFormat(*jobInfo_);
         if (status != 0) {
             writeLog(LogLevel::Full, "ERROR: Writing MIME Section is failed!!!");
-            jobInfo_->cleanEnvironment();
+            static_cast<void>(jobInfo_->cleanEnvironment()); // logs its own failure
             writeLog(LogLevel::Light, "END: %s", kSignature);
             return true;
         }
-        jobInfo_->cleanEnvironment();
+        static_cast<void>(jobInfo_->cleanEnvironment()); // logs its own failure
     } catch (const boost::bad_lexical_cast& error) {
         writeLog(LogLevel::Full, "%s: %s, source = %s, target = %s", kSignature, error.what(),
                  error.source_type().name(), error.target_type().name());
@@ -144,6 +144,7 @@ int JobFormatConverter::makeMimeFormat(JobInfo& job) {
             status = 1;
         }
         if (status != 0) {
+            // The driver log's fixed line for a failed run, which support searches for.
             writeLog(LogLevel::Full, "%s: an error occured, see above log...", kSignature);
         }
     }

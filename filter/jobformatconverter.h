@@ -38,18 +38,18 @@ public:
 
     // Writes the whole envelope to standard output and removes the ticket file; answers true
     // on failure (after an "ERROR: " line on standard error), false on success.
-    bool convertToMime();
+    [[nodiscard]] bool convertToMime();
 
 private:
-    int makeMimeFormat(JobInfo& job);
+    [[nodiscard]] int makeMimeFormat(JobInfo& job);
     void writeMimeHeader(JobInfo& job);
     void writeBoundary();
     void writeJMFPart(JobInfo& job);
-    int writeJDFPart(JobInfo& job);
-    int createJobTicketFile(JobInfo& job);
-    int copyJobTicketFile(JobInfo& job);
-    int writePSPart(JobInfo& job);
-    int writePSData(JobInfo& job);
+    [[nodiscard]] int writeJDFPart(JobInfo& job);
+    [[nodiscard]] int createJobTicketFile(JobInfo& job);
+    [[nodiscard]] int copyJobTicketFile(JobInfo& job);
+    [[nodiscard]] int writePSPart(JobInfo& job);
+    [[nodiscard]] int writePSData(JobInfo& job);
     std::string serializePSOptions(JobInfo& job);
     void writeCloseBoundary();
 

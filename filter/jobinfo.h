@@ -29,9 +29,9 @@ public:
     // The item of a print-settings key ("" for a key shorter than the prefix).
     std::string psdKeyForPmprintsettingsKey(const std::string& key) const;
     // Whether the keyword is one of the driver's private PPD keywords.
-    bool isPPDKey(const std::string& keyword) const;
+    [[nodiscard]] bool isPPDKey(const std::string& keyword) const;
     // Whether the key begins with the print-settings prefix.
-    bool isPmprintsettingsKey(const std::string& key) const;
+    [[nodiscard]] bool isPmprintsettingsKey(const std::string& key) const;
 
 private:
     std::shared_ptr<PSDKeyConversion> conversion_;
@@ -83,7 +83,7 @@ public:
     std::string jobOrientation() const;
 
     // Removes the ticket file; a failure is logged. Answers false (success) in every case.
-    bool cleanEnvironment();
+    [[nodiscard]] bool cleanEnvironment();
 
 private:
     std::string jobId_;
@@ -107,6 +107,6 @@ inline constexpr std::size_t kMaxHostNameLength = 255;
 
 // Whether an option value switches a boolean option off ("no", "off", "false", any case), as
 // CUPS reads the "no" prefix form ("nolandscape" is "landscape" = "false").
-bool isOffOptionValue(const char* value);
+[[nodiscard]] bool isOffOptionValue(const char* value);
 
 } // namespace qz

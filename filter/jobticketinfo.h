@@ -29,7 +29,7 @@ public:
     JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath);
     ~JobTicketInfo() override;
 
-    int clear() override;
+    [[nodiscard]] int clear() override;
     const wchar_t* getModelName() override { return modelName_.c_str(); }
     const wchar_t* getPrinterName() override { return queueName_.c_str(); }
     const wchar_t* getDriverVersion() override { return driverVersion_.c_str(); }
@@ -38,8 +38,9 @@ public:
     const wchar_t* getJobName() override { return jobName_.c_str(); }
     const wchar_t* getUserName() override { return userName_.c_str(); }
     const wchar_t* getMeasurementUnit() override { return measurementUnit_.c_str(); }
-    int getValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override;
-    int getExtraValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override;
+    [[nodiscard]] int getValue(const wchar_t* key, wchar_t* value, std::size_t capacity) override;
+    [[nodiscard]] int getExtraValue(const wchar_t* key, wchar_t* value,
+                                    std::size_t capacity) override;
 
     // The ticket map as built.
     const JTIMap& ticketMap() const { return ticketMap_; }
@@ -58,8 +59,9 @@ public:
 
 private:
     void createCapsDB(const qz::JobInfo& jobInfo);
-    bool extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo, const std::string& name,
-                                      std::string& result) const;
+    [[nodiscard]] bool extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
+                                                    const std::string& name,
+                                                    std::string& result) const;
     void createJTIMapWithCapsDB();
     void setByCapsDBAccessKey();
     void setByJsonAccessKey();

@@ -26,18 +26,18 @@ public:
 
     // True when every text holds, checked in order and stopping at the first that does not;
     // malformed texts count as holding; "==" on a missing item fails, "!=" holds.
-    static bool isSatisfyConditions(const std::vector<std::string>& conditions,
-                                    const ItemLookup& item);
+    [[nodiscard]] static bool isSatisfyConditions(const std::vector<std::string>& conditions,
+                                                  const ItemLookup& item);
     // The same against a live item dictionary.
-    static bool isSatisfyConditions(const std::vector<std::string>& conditions,
-                                    const PSDItemDict& items);
+    [[nodiscard]] static bool isSatisfyConditions(const std::vector<std::string>& conditions,
+                                                  const PSDItemDict& items);
     // The same against a settings database: anything with item(name) -> PSDItemPtr.
     template <typename Database>
     requires requires(const Database& db, const std::string& name) {
         { db.item(name) } -> std::convertible_to<PSDItemPtr>;
     }
-    static bool isSatisfyConditions(const std::vector<std::string>& conditions,
-                                    const Database& capsDB) {
+    [[nodiscard]] static bool isSatisfyConditions(const std::vector<std::string>& conditions,
+                                                  const Database& capsDB) {
         return isSatisfyConditions(conditions,
                                    ItemLookup([&capsDB](const std::string& name) -> PSDItemPtr {
                                        return capsDB.item(name);

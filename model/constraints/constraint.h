@@ -16,11 +16,11 @@ namespace qz {
 class Condition : public platform::Object {
 public:
     // Whether the condition holds for the live dictionary.
-    virtual bool isActiveForItems(const PSDItemDict& items) const = 0;
+    [[nodiscard]] virtual bool isActiveForItems(const PSDItemDict& items) const = 0;
     virtual const std::string& name() const = 0;
     virtual ValuePtr value() const = 0;
     // Condition equality of the receiver's kind.
-    virtual bool isEqual(const Condition* other) const = 0;
+    [[nodiscard]] virtual bool isEqual(const Condition* other) const = 0;
 };
 using ConditionPtr = std::shared_ptr<Condition>;
 using ConditionList = std::vector<ConditionPtr>;
@@ -40,7 +40,7 @@ public:
 
 protected:
     // Same name and equal value (two absent values are equal).
-    bool hasSameNameAndValue(const ValueCondition& other) const;
+    [[nodiscard]] bool hasSameNameAndValue(const ValueCondition& other) const;
 
 private:
     std::string name_;
@@ -54,8 +54,8 @@ public:
     static std::shared_ptr<Equal> equalWithName(std::string name, ValuePtr value);
 
     std::string className() const override { return "QZ52M7K4_CLS_Equal"; }
-    bool isActiveForItems(const PSDItemDict& items) const override;
-    bool isEqual(const Condition* other) const override;
+    [[nodiscard]] bool isActiveForItems(const PSDItemDict& items) const override;
+    [[nodiscard]] bool isEqual(const Condition* other) const override;
 };
 
 // Holds unless the named item exists and its value equals the given value.
@@ -65,8 +65,8 @@ public:
     static std::shared_ptr<NotEqual> notEqualWithName(std::string name, ValuePtr value);
 
     std::string className() const override { return "QZ52M7K4_CLS_NotEqual"; }
-    bool isActiveForItems(const PSDItemDict& items) const override;
-    bool isEqual(const Condition* other) const override;
+    [[nodiscard]] bool isActiveForItems(const PSDItemDict& items) const override;
+    [[nodiscard]] bool isEqual(const Condition* other) const override;
 };
 
 // A fixed value (may be absent or a macro), a hidden flag and conditions that must all hold.
@@ -86,14 +86,14 @@ public:
     ConditionList conditions() const { return conditionList_; }
     const ConditionList& conditionList() const { return conditionList_; }
     void setConditionList(ConditionList list) { conditionList_ = std::move(list); }
-    bool hidden() const { return hidden_; }
+    [[nodiscard]] bool hidden() const { return hidden_; }
     ValuePtr fixedValue() const { return fixedValue_; }
 
     // True when every condition holds (asked in order, stopping at the first that does not).
-    bool isActiveForItems(const PSDItemDict& items) const;
+    [[nodiscard]] bool isActiveForItems(const PSDItemDict& items) const;
     // Same object, or one of this class with equal flag, fixed value and conditions.
-    bool isEqual(const Constraint* other) const;
-    bool isEqual(const ConstraintPtr& other) const { return isEqual(other.get()); }
+    [[nodiscard]] bool isEqual(const Constraint* other) const;
+    [[nodiscard]] bool isEqual(const ConstraintPtr& other) const { return isEqual(other.get()); }
 
 private:
     bool hidden_;
@@ -102,7 +102,7 @@ private:
 };
 
 // Whether two constraint lists are element-wise equal.
-bool constraintListsEqual(const ConstraintList& a, const ConstraintList& b);
+[[nodiscard]] bool constraintListsEqual(const ConstraintList& a, const ConstraintList& b);
 // "(\n    a,\n    b\n)" description of a list of objects, "(\n)" when empty.
 template <typename T> std::string describeList(const std::vector<std::shared_ptr<T>>& list) {
     if (list.empty()) {

@@ -36,14 +36,14 @@ CapsDB::CapsDB() : notifier_(std::make_shared<ItemChangeNotifier>()) {}
 std::shared_ptr<CapsDB> CapsDB::capsDBWithDirectory(const std::string& directory, ppd_file_t* ppd,
                                                     const std::string& modelName) {
     auto db = std::make_shared<CapsDB>();
-    db->loadItemsFromDirectory(directory, ppd, modelName);
+    static_cast<void>(db->loadItemsFromDirectory(directory, ppd, modelName)); // empty if not
     return db;
 }
 
 std::shared_ptr<CapsDB> CapsDB::capsDBWithBundle(const platform::Bundle* bundle, ppd_file_t* ppd,
                                                  const std::string& modelName) {
     auto db = std::make_shared<CapsDB>();
-    db->loadItemsFromBundle(bundle, ppd, modelName);
+    static_cast<void>(db->loadItemsFromBundle(bundle, ppd, modelName)); // empty if not
     return db;
 }
 

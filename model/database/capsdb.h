@@ -59,10 +59,10 @@ public:
 
     // Loads the items, adds the PPD's choices and runs the first pass; false (and nothing
     // else happens) when the definitions give no item.
-    bool loadItemsFromDirectory(const std::string& directory, ppd_file_t* ppd,
-                                const std::string& modelName);
-    bool loadItemsFromBundle(const platform::Bundle* bundle, ppd_file_t* ppd,
-                             const std::string& modelName);
+    [[nodiscard]] bool loadItemsFromDirectory(const std::string& directory, ppd_file_t* ppd,
+                                              const std::string& modelName);
+    [[nodiscard]] bool loadItemsFromBundle(const platform::Bundle* bundle, ppd_file_t* ppd,
+                                           const std::string& modelName);
 
     // Replaces the pick-one items named by the PPD's "QZPickOneExtItems" entries by copies
     // with the stored choices appended.
@@ -72,7 +72,9 @@ public:
     PSDItemList pickOnesByAppendingElementsFromPPDFile(ppd_file_t* ppd) const;
 
     std::size_t count() const { return psdItemDict_.count(); }
-    bool hasItem(const std::string& itemName) const { return psdItemDict_.containsKey(itemName); }
+    [[nodiscard]] bool hasItem(const std::string& itemName) const {
+        return psdItemDict_.containsKey(itemName);
+    }
     // A new copy of the stored item, or nullptr when the database lacks the name.
     PSDItemPtr item(const std::string& itemName) const;
     // Copies of all items in database order.
@@ -126,7 +128,7 @@ public:
 
     const PSDItemDict& psdItemDict() const { return psdItemDict_; }
     const std::shared_ptr<ItemChangeNotifier>& notifier() const { return notifier_; }
-    bool isUpdatingConstraints() const { return isUpdatingConstraints_; }
+    [[nodiscard]] bool isUpdatingConstraints() const { return isUpdatingConstraints_; }
 
     // Names left out of snapshots.
     static const std::vector<std::string>& snapshotSkippedItemNames();

@@ -88,7 +88,7 @@ public:
     const std::vector<ObserverEntry>& observerList() const { return observerList_; }
     const std::deque<PSDItemList>& itemListQueue() const { return itemListQueue_; }
     void setItemListQueue(std::deque<PSDItemList> queue) { itemListQueue_ = std::move(queue); }
-    bool isNotifying() const { return isNotifying_; }
+    [[nodiscard]] bool isNotifying() const { return isNotifying_; }
 
 private:
     // Drops registrations whose observer is gone, until a sweep drops nothing.

@@ -36,20 +36,20 @@ public:
 
     ConstraintList constraints() const override { return constraintList_; }
     void addConstraint(ConstraintPtr constraint) override;
-    bool applyConstraints(const PSDItemDict& items) override;
+    [[nodiscard]] bool applyConstraints(const PSDItemDict& items) override;
     std::string localizeValue(const ValuePtr& value, const platform::Bundle* bundle) const override;
     void restoreDefault() override;
     void setValueIgnoreConstraint(const ValuePtr& value) override;
     const std::string& name() const override { return name_; }
     ValuePtr defaultValue() const override { return defaultValue_; }
-    bool defaultHidden() const override { return defaultHidden_; }
-    bool restorable() const override { return restorable_; }
+    [[nodiscard]] bool defaultHidden() const override { return defaultHidden_; }
+    [[nodiscard]] bool restorable() const override { return restorable_; }
     ValuePtr value() const override { return value_; }
     // Stores the value object itself; an absent value is ignored.
     void setValue(const ValuePtr& value) override;
     std::int32_t priority() const override { return priority_; }
-    bool hidden() const override { return hidden_; }
-    bool isConstrained() const override { return isConstrained_; }
+    [[nodiscard]] bool hidden() const override { return hidden_; }
+    [[nodiscard]] bool isConstrained() const override { return isConstrained_; }
 
     void setHidden(bool hidden) { hidden_ = hidden; }
     void setIsConstrained(bool constrained) { isConstrained_ = constrained; }
@@ -58,11 +58,11 @@ public:
 
     PSDItemPtr copy() const override;
     // Same object, or a CommonItem (or derived) for which compare answers true.
-    bool isEqual(const PSDItem* other) const override;
+    [[nodiscard]] bool isEqual(const PSDItem* other) const override;
     using PSDItem::isEqual;
     // True when name, default, default-hidden, restorable, value, priority, hidden and the
     // constraint lists are equal (the constrained flag is not compared).
-    bool compare(const CommonItem& other) const;
+    [[nodiscard]] bool compare(const CommonItem& other) const;
 
     // The value a fixed value stands for: itself, the "@measure:" text, the current value of
     // the "@refitem:" item (nullptr when missing), or nullptr for any other macro.
@@ -72,7 +72,7 @@ protected:
     // Copies of name, default and value, the same flags, a new list of the same constraints.
     CommonItem(const CommonItem& other);
     // The item rule alone: first active constraint, flags, fixed value.
-    bool applyItemConstraints(const PSDItemDict& items);
+    [[nodiscard]] bool applyItemConstraints(const PSDItemDict& items);
     // Replaces the value object without any check.
     void storeValue(ValuePtr value) { value_ = std::move(value); }
     // The display-text rule shared by the common, pick-one and table items.

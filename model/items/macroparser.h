@@ -10,7 +10,7 @@ namespace qz {
 class PSDMacroParser {
 public:
     // True when the text is not empty and begins with "@".
-    static bool isMacroString(const std::string& text);
+    [[nodiscard]] static bool isMacroString(const std::string& text);
     // The metric or non-metric text of the first "@measure:" (current locale decides), trimmed
     // of spaces and tabs; nothing without the macro or unless it has exactly two parts.
     static std::optional<std::string> parseMeasureMacroString(const std::string& text);

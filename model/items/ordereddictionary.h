@@ -70,7 +70,9 @@ public:
         return found == dictionary_.end() ? V{} : found->second;
     }
 
-    bool containsKey(const std::string& key) const { return dictionary_.count(key) > 0; }
+    [[nodiscard]] bool containsKey(const std::string& key) const {
+        return dictionary_.count(key) > 0;
+    }
 
     // Keys in order, and in reverse order.
     std::vector<std::string> keyEnumerator() const { return keyList_; }
@@ -142,7 +144,7 @@ public:
     }
     const std::vector<std::string>& keyList() const { return keyList_; }
     // Replaces the key order; ignored unless it holds exactly the dictionary's keys once each.
-    bool setKeyList(std::vector<std::string> keys) {
+    [[nodiscard]] bool setKeyList(std::vector<std::string> keys) {
         std::vector<std::string> sortedNew = keys;
         std::vector<std::string> sortedOld = keyList_;
         std::sort(sortedNew.begin(), sortedNew.end());

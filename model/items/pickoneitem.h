@@ -34,8 +34,8 @@ public:
     // The same value object and flag, a new list of the same constraints.
     ElementPtr copy() const;
     // Same object, or equal value, flag and constraint lists.
-    bool isEqual(const Element* other) const;
-    bool isEqual(const ElementPtr& other) const { return isEqual(other.get()); }
+    [[nodiscard]] bool isEqual(const Element* other) const;
+    [[nodiscard]] bool isEqual(const ElementPtr& other) const { return isEqual(other.get()); }
 
     // The constraint list itself.
     const ConstraintList& constraints() const { return constraintList_; }
@@ -43,10 +43,10 @@ public:
     const ConstraintList& constraintList() const { return constraintList_; }
     void setConstraintList(ConstraintList list) { constraintList_ = std::move(list); }
     ValuePtr value() const { return value_; }
-    bool isConstrained() const { return isConstrained_; }
+    [[nodiscard]] bool isConstrained() const { return isConstrained_; }
 
     // The choice rule: constrained while one constraint is active; true when the flag changed.
-    bool applyConstraints(const PSDItemDict& items);
+    [[nodiscard]] bool applyConstraints(const PSDItemDict& items);
 
 private:
     ValuePtr value_;
@@ -70,7 +70,7 @@ public:
     std::string className() const override { return "QZ52M7K4_CLS_PickOneItem"; }
 
     PSDItemPtr copy() const override;
-    bool isEqual(const PSDItem* other) const override;
+    [[nodiscard]] bool isEqual(const PSDItem* other) const override;
     using PSDItem::isEqual;
 
     // The choice list itself.
@@ -95,11 +95,11 @@ public:
     ElementPtr elementByStringValue(const std::string& text) const;
 
     // The item rule, then every choice's rule, then the value check; true when anything changed.
-    bool applyConstraints(const PSDItemDict& items) override;
+    [[nodiscard]] bool applyConstraints(const PSDItemDict& items) override;
     // Keeps the value on an available choice: the undefined-value marker stays; a value that no
     // choice has falls back to the default; a value whose choice is constrained moves to the
     // first available choice. True when the value changed or the default has no choice.
-    bool QV_validateCurrentValue();
+    [[nodiscard]] bool QV_validateCurrentValue();
 
 protected:
     PickOneItem(const PickOneItem& other);

@@ -34,7 +34,7 @@ public:
     virtual void addConstraint(ConstraintPtr constraint) = 0;
     // Runs the item's constraint rule against the live dictionary; true when the value, hidden
     // or constrained flag changed.
-    virtual bool applyConstraints(const PSDItemDict& items) = 0;
+    [[nodiscard]] virtual bool applyConstraints(const PSDItemDict& items) = 0;
     // The display text of a value of this item (bundle may be null: no translations).
     virtual std::string localizeValue(const ValuePtr& value,
                                       const platform::Bundle* bundle) const = 0;
@@ -44,26 +44,26 @@ public:
     virtual void setValueIgnoreConstraint(const ValuePtr& value) = 0;
     virtual const std::string& name() const = 0;
     virtual ValuePtr defaultValue() const = 0;
-    virtual bool defaultHidden() const = 0;
-    virtual bool restorable() const = 0;
+    [[nodiscard]] virtual bool defaultHidden() const = 0;
+    [[nodiscard]] virtual bool restorable() const = 0;
     // The current value (nullptr when a fixed value resolved to nothing).
     virtual ValuePtr value() const = 0;
     // Offers a value; the item keeps it only when its kind accepts it (callers compare after).
     virtual void setValue(const ValuePtr& value) = 0;
     virtual std::int32_t priority() const = 0;
-    virtual bool hidden() const = 0;
-    virtual bool isConstrained() const = 0;
+    [[nodiscard]] virtual bool hidden() const = 0;
+    [[nodiscard]] virtual bool isConstrained() const = 0;
 
     // A copy of the item: values copied, constraints (and choices) shared.
     virtual PSDItemPtr copy() const = 0;
     // Item equality of the item's kind.
-    virtual bool isEqual(const PSDItem* other) const = 0;
-    bool isEqual(const PSDItemPtr& other) const { return isEqual(other.get()); }
+    [[nodiscard]] virtual bool isEqual(const PSDItem* other) const = 0;
+    [[nodiscard]] bool isEqual(const PSDItemPtr& other) const { return isEqual(other.get()); }
 };
 
 // Whether at least one item of the list has a name of the collection of names.
 template <typename Names>
-bool containsPSDItemNames(const std::vector<PSDItemPtr>& items, const Names& names) {
+[[nodiscard]] bool containsPSDItemNames(const std::vector<PSDItemPtr>& items, const Names& names) {
     for (const PSDItemPtr& item : items) {
         if (!item) {
             continue;

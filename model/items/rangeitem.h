@@ -26,7 +26,7 @@ public:
     std::string className() const override { return "QZ52M7K4_CLS_RangeItem"; }
 
     PSDItemPtr copy() const override;
-    bool isEqual(const PSDItem* other) const override;
+    [[nodiscard]] bool isEqual(const PSDItem* other) const override;
     using PSDItem::isEqual;
 
     // Keeps the value when its stored text read as a number lies in [min, max]; text unchanged.

@@ -29,7 +29,7 @@ public:
     std::string className() const override { return "QZ52M7K4_CLS_StringItem"; }
 
     PSDItemPtr copy() const override;
-    bool isEqual(const PSDItem* other) const override;
+    [[nodiscard]] bool isEqual(const PSDItem* other) const override;
     using PSDItem::isEqual;
 
     // Keeps a value equal to the default, or one whose text passes the character check and
@@ -38,11 +38,12 @@ public:
     // The stored text itself.
     std::string localizeValue(const ValuePtr& value, const platform::Bundle* bundle) const override;
     // Whether the text passes the item's character check.
-    bool isAcceptableCharTypesInString(const std::string& text) const;
+    [[nodiscard]] bool isAcceptableCharTypesInString(const std::string& text) const;
 
     // Whether every character of text is in the set of the character-type text; an empty text
     // always passes; a type text without a set accepts only the empty text.
-    static bool QV_isValidString(const std::string& text, const std::string& charType);
+    [[nodiscard]] static bool QV_isValidString(const std::string& text,
+                                               const std::string& charType);
     // The set of a character-type text "<base>[;<hex>,<hex>...]"; nothing for an unknown base.
     static std::optional<platform::CharacterSet>
     QV_characterSetWithCharType(const std::string& charType);
@@ -53,8 +54,8 @@ public:
     std::int64_t min() const { return min_; }
     std::int64_t max() const { return max_; }
     const std::string& acceptable() const { return acceptable_; }
-    bool masked() const { return masked_; }
-    bool required() const { return required_; }
+    [[nodiscard]] bool masked() const { return masked_; }
+    [[nodiscard]] bool required() const { return required_; }
 
 protected:
     StringItem(const StringItem& other) = default;

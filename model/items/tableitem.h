@@ -63,7 +63,7 @@ public:
 
     // A copy with its own column list and no cached rows.
     PSDItemPtr copy() const override;
-    bool isEqual(const PSDItem* other) const override;
+    [[nodiscard]] bool isEqual(const PSDItem* other) const override;
     using PSDItem::isEqual;
 
     // The rows of the current value (the cache while it still describes the value).
@@ -101,7 +101,7 @@ protected:
 
 private:
     void storeRows(const TableRowList& rows);
-    bool cacheDescribesValue() const;
+    [[nodiscard]] bool cacheDescribesValue() const;
 
     std::vector<std::string> columnNameList_;
     std::optional<TableRowList> cachedRowList_;

@@ -56,11 +56,11 @@ public:
     float floatValue() const;
     double doubleValue() const;
     // True only for the stored text "yes".
-    bool boolValue() const;
+    [[nodiscard]] bool boolValue() const;
 
     // Same object, or an object of exactly this class with the same present stored text.
-    bool isEqual(const Value* other) const;
-    bool isEqual(const ValuePtr& other) const { return isEqual(other.get()); }
+    [[nodiscard]] bool isEqual(const Value* other) const;
+    [[nodiscard]] bool isEqual(const ValuePtr& other) const { return isEqual(other.get()); }
     // Text order of the stored texts; an absent text sorts before every present one.
     platform::ComparisonResult compare(const Value& other) const;
 
@@ -79,7 +79,7 @@ private:
 };
 
 // Whether two possibly absent values are equal by value equality (two absent values are).
-bool valuesEqual(const ValuePtr& a, const ValuePtr& b);
+[[nodiscard]] bool valuesEqual(const ValuePtr& a, const ValuePtr& b);
 
 // "%@" of an object pointer: its description, or "(null)" when it is absent.
 std::string describeOrNull(const platform::Object* object);

@@ -44,13 +44,13 @@ public:
     platform::PropertyList::Dictionary loadCustomPapers() const;
     // Sends the table under "QZCustomPaperSize" to the queue the running application was started
     // for, titled "Updating PPD."; true only when the command job was sent.
-    bool writePPDCustomPapers(const platform::PropertyList::Dictionary& table) const;
+    [[nodiscard]] bool writePPDCustomPapers(const platform::PropertyList::Dictionary& table) const;
 
     // Ten entries named by the bundle strings "custompapersize1" ... "custompapersize10", A4 in
     // millimetres for a metric locale, else Letter in inches.
     static platform::PropertyList::Dictionary QV_dictFactoryDefaultTableData();
     // True for a dictionary holding all eight keys, each an array of exactly ten strings.
-    static bool isValidCustomPaperTable(const platform::PropertyList& table);
+    [[nodiscard]] static bool isValidCustomPaperTable(const platform::PropertyList& table);
 
     // The maintenance table's column identifiers and their title keys, in column order.
     const std::vector<std::string>& orderedKeys() const { return orderedKeys_; }

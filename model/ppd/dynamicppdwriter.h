@@ -42,12 +42,14 @@ public:
     // Builds the command text and sends it to the printer's queue with the job title; true
     // only when printer, text and title are all present and the send succeeded, else false
     // with nothing sent.
-    bool writePPDForPPDKey(const std::string& key, const platform::PropertyList& propertyList,
-                           const std::string& jobTitle,
-                           const std::shared_ptr<platform::PMPrinter>& printer) const;
+    [[nodiscard]] bool writePPDForPPDKey(const std::string& key,
+                                         const platform::PropertyList& propertyList,
+                                         const std::string& jobTitle,
+                                         const std::shared_ptr<platform::PMPrinter>& printer) const;
     // The same with the job title "Update PPD".
-    bool writePPDForPPDKey(const std::string& key, const platform::PropertyList& propertyList,
-                           const std::shared_ptr<platform::PMPrinter>& printer) const;
+    [[nodiscard]] bool writePPDForPPDKey(const std::string& key,
+                                         const platform::PropertyList& propertyList,
+                                         const std::shared_ptr<platform::PMPrinter>& printer) const;
 
 private:
     std::shared_ptr<PPD> ppdObject_;

@@ -35,13 +35,14 @@ public:
     void loadValuesToCapsDB(CapsDB& capsDB) const;
     // Sends the value texts of the listed items the database holds; true only when the command
     // job was sent.
-    bool storeValuesFromCapsDB(const CapsDB& capsDB) const;
+    [[nodiscard]] bool storeValuesFromCapsDB(const CapsDB& capsDB) const;
 
     // The stored "QZPSDValues" value; nullopt when absent or unreadable.
     std::optional<platform::PropertyList> QV_loadPSDKeyValue() const;
     // Sends the dictionary under "QZPSDValues", titled "Updating PPD.", to the printer of the
     // shared context's host; false (nothing sent) without a printer, or when sending fails.
-    bool QV_writePPDwithPSDKeyValue(const platform::PropertyList::Dictionary& values) const;
+    [[nodiscard]] bool
+    QV_writePPDwithPSDKeyValue(const platform::PropertyList::Dictionary& values) const;
 
     const std::shared_ptr<PPD>& ppd() const { return ppd_; }
     void setPpd(std::shared_ptr<PPD> ppd) { ppd_ = std::move(ppd); }

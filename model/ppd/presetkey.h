@@ -12,6 +12,6 @@ inline constexpr std::size_t kMaxStoredKeyTail = 30;
 
 // True when key is "QZ" followed by 1 to 30 ASCII letters or digits; anything else (blanks,
 // "=", quotes, full stops, other bytes, over-long names) could rewrite other PPD keywords.
-bool isStorablePPDKey(std::string_view key);
+[[nodiscard]] bool isStorablePPDKey(std::string_view key);
 
 } // namespace qz

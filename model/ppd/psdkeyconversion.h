@@ -35,14 +35,14 @@ public:
     // The item of a PPD option keyword; nullopt when none.
     std::optional<std::string> psdKeyForPpdKey(const std::string& keyword) const;
     // True when the keyword begins with "QZ" (the driver's private PPD keywords).
-    bool isPPDKey(const std::string& keyword) const;
+    [[nodiscard]] bool isPPDKey(const std::string& keyword) const;
     // PrintSettingsKeyPrefix followed by the item name.
     std::string pmprintsettingsKeyForPsdKey(const std::string& itemName) const;
     // The key without its first k bytes, k the prefix length (the prefix is not tested; a
     // shorter key gives "").
     std::string psdKeyForPmprintsettingsKey(const std::string& key) const;
     // True when the key begins with PrintSettingsKeyPrefix.
-    bool isPmprintsettingsKey(const std::string& key) const;
+    [[nodiscard]] bool isPmprintsettingsKey(const std::string& key) const;
 
     // The stored map item name -> PPD option keyword (empty when absent or unreadable).
     KeyMap QV_dictionaryPSDtoPPD() const;

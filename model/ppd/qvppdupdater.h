@@ -26,12 +26,13 @@ public:
     // Serialises the value as an XML property list and continues with updatePPDWithNameAndData;
     // false (with an "ERROR: " line and no "PPD: " line) when it cannot be serialised or the
     // key is refused.
-    bool updatePPDWithNameAndValue(const std::string& key, const platform::PropertyList& value);
+    [[nodiscard]] bool updatePPDWithNameAndValue(const std::string& key,
+                                                 const platform::PropertyList& value);
     // Stores the bytes (up to a first NUL) under the key: the chunk lines, the empty terminator
     // and the count. False, with one "ERROR: " line and no "PPD: " line, when the key is not a
     // storable private keyword, the bytes are not UTF-8 text or are more than the reader
     // accepts (kMaxInflatedPPDValue).
-    bool updatePPDWithNameAndData(const std::string& key, std::string_view data);
+    [[nodiscard]] bool updatePPDWithNameAndData(const std::string& key, std::string_view data);
 
     // The Base64 text of the zlib-compressed bytes (the stored form before chunking).
     static std::string encodedText(std::string_view bytes);
@@ -42,6 +43,6 @@ private:
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond
 // U+10FFFF).
-bool isWellFormedUtf8(std::string_view bytes);
+[[nodiscard]] bool isWellFormedUtf8(std::string_view bytes);
 
 } // namespace qz

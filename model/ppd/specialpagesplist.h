@@ -67,12 +67,12 @@ specialPagesPropertyListText(const std::vector<SpecialPageRecordDictionary>& rec
 
 // Whether the text is the standard form of a UUID: 36 characters, hexadecimal groups 8-4-4-4-12
 // joined by "-".
-bool isStandardUuidText(std::string_view text);
+[[nodiscard]] bool isStandardUuidText(std::string_view text);
 
 // Whether the text is a uuid that the special-pages file may be named after when it is stored
 // and read: one or more hexadecimal digits and hyphens (looser than the form the dialog writes,
 // but never a path); false for an empty text.
-bool isSpecialPagesUuid(std::string_view uuid);
+[[nodiscard]] bool isSpecialPagesUuid(std::string_view uuid);
 
 // The StoreSpecialPages command text: "#CUPS-COMMAND", the command name, the UUID and the
 // property list text joined by line feeds, nothing after the property list. nullopt when the

@@ -136,6 +136,6 @@ public:
 
 // The platform's yes/no reading of a text: YES when, after leading blanks, an optional sign and
 // leading zeros, it begins with "Y", "y", "T", "t" or a digit 1 to 9.
-bool platformBoolValue(const std::string& text);
+[[nodiscard]] bool platformBoolValue(const std::string& text);
 
 } // namespace qz

@@ -35,6 +35,6 @@ XmlDocPtr readPSDMemory(std::string_view bytes, const std::string& name);
 std::optional<std::string> xmlAttribute(const xmlNode* node, const char* name);
 
 // YES when the node is an element whose local name is `name`.
-bool isXmlElementNamed(const xmlNode* node, const char* name);
+[[nodiscard]] bool isXmlElementNamed(const xmlNode* node, const char* name);
 
 } // namespace qz

@@ -74,7 +74,7 @@ public:
     // Records the current values of the three items.
     void QV_reserveOldValues();
     // True when a value is recorded for the item's name and the item's value differs from it.
-    bool QV_isValueChangedForItem(const PSDItemPtr& item) const;
+    [[nodiscard]] bool QV_isValueChangedForItem(const PSDItemPtr& item) const;
 
     const std::shared_ptr<CapsDB>& capsDB() const { return capsDB_; }
     void setCapsDB(std::shared_ptr<CapsDB> capsDB) { capsDB_ = std::move(capsDB); }

@@ -58,7 +58,7 @@ std::string newMessageId() {
 
 EMsgType typeOfMessage(const xmlNode* element) {
     std::string type;
-    detail::attributeValue(element, "Type", type);
+    static_cast<void>(detail::attributeValue(element, "Type", type)); // absent: empty
     if (detail::isElement(element, kJdfNamespace, "Response") && type == "KnownDevices") {
         return EMsgType::RESPONSE_DEV_QUERY;
     }

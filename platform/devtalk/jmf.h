@@ -53,7 +53,7 @@ class TqAttribute {
 public:
     virtual ~TqAttribute() = default;
     // True while next has a value to give.
-    virtual bool hasNext() const = 0;
+    [[nodiscard]] virtual bool hasNext() const = 0;
     // The next value; throws xercesc::NoSuchElementException past the last one. The value
     // belongs to the object it was looked up on (or to this attribute) and lives as long as it.
     virtual JmfObject* next() = 0;
@@ -68,7 +68,7 @@ public:
     // One text value; the text is checked when the attribute is added to an object.
     JmfAttribute(const JmfAttrCharacteristics& characteristics, const std::string& text);
     ~JmfAttribute() override;
-    bool hasNext() const override;
+    [[nodiscard]] bool hasNext() const override;
     JmfObject* next() override;
     const JmfAttrCharacteristics& getCharacteristics() const override;
     // The text it was made from ("" for a looked-up attribute).

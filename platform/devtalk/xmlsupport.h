@@ -27,9 +27,9 @@ xmlDocPtr parseUntrustedXml(const std::string& text, const char* what);
 std::string elementText(const xmlNode* element);
 
 // True when node is an element called name in namespace href.
-bool isElement(const xmlNode* node, const char* href, const char* name);
+[[nodiscard]] bool isElement(const xmlNode* node, const char* href, const char* name);
 // The attribute's value without namespace, or nothing.
-bool attributeValue(const xmlNode* element, const char* name, std::string& value);
+[[nodiscard]] bool attributeValue(const xmlNode* element, const char* name, std::string& value);
 
 // Throws xercesc::NoSuchElementException (past the end of an iterator).
 [[noreturn]] void throwNoSuchElement();

@@ -19,7 +19,7 @@ inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 // one ReplacementCharacter and decoding goes on at the next byte, so decoding never fails.
 std::u32string decodeUtf8(std::string_view text);
 // Whether the text is well-formed UTF-8 (no malformed, overlong or surrogate sequence).
-bool isValidUtf8(std::string_view text);
+[[nodiscard]] bool isValidUtf8(std::string_view text);
 // Appends a code point as UTF-8; a surrogate or a value beyond U+10FFFF becomes
 // ReplacementCharacter.
 void appendUtf8(std::string& out, char32_t cp);
@@ -44,9 +44,9 @@ public:
     // Adds every code point of another set.
     void formUnion(const CharacterSet& other);
 
-    bool characterIsMember(char32_t cp) const;
+    [[nodiscard]] bool characterIsMember(char32_t cp) const;
     // Whether every code point of the UTF-8 text is in the set (true for the empty text).
-    bool containsAllCharactersOf(std::string_view text) const;
+    [[nodiscard]] bool containsAllCharactersOf(std::string_view text) const;
 
 private:
     std::vector<std::pair<char32_t, char32_t>> ranges_; // sorted, disjoint, not touching

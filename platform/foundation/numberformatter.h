@@ -28,7 +28,7 @@ public:
     void setMaximumFractionDigits(int digits);
     int maximumFractionDigits() const { return maximumFractionDigits_; }
     void setUsesGroupingSeparator(bool uses) { usesGroupingSeparator_ = uses; }
-    bool usesGroupingSeparator() const { return usesGroupingSeparator_; }
+    [[nodiscard]] bool usesGroupingSeparator() const { return usesGroupingSeparator_; }
     void setDecimalSeparator(std::string separator) { decimalSeparator_ = std::move(separator); }
     const std::string& decimalSeparator() const { return decimalSeparator_; }
     void setGroupingSeparator(std::string separator) { groupingSeparator_ = std::move(separator); }

@@ -40,12 +40,12 @@ public:
     // Number of keys.
     std::size_t size() const;
     // Whether the dictionary holds no key.
-    bool empty() const;
+    [[nodiscard]] bool empty() const;
     // The value of a key, or nullptr when the key is absent.
     const PropertyList* find(std::string_view key) const;
     PropertyList* find(std::string_view key);
     // Whether the key is present.
-    bool contains(std::string_view key) const;
+    [[nodiscard]] bool contains(std::string_view key) const;
     // Sets the value of a key: replaces it in place, or appends the key at the end.
     void set(std::string key, PropertyList value);
     // Removes a key; false when it was absent.

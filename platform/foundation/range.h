@@ -22,7 +22,7 @@ constexpr NSRange NSMakeRange(std::uint64_t location, std::uint64_t length) {
 }
 
 // Whether two ranges hold the same numbers.
-constexpr bool NSEqualRanges(NSRange a, NSRange b) {
+[[nodiscard]] constexpr bool NSEqualRanges(NSRange a, NSRange b) {
     return a.location == b.location && a.length == b.length;
 }
 

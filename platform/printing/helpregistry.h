@@ -46,7 +46,7 @@ public:
     // (CFBundleHelpBookName, one line of text) and a book folder (CFBundleHelpBookFolder)
     // that exists in "Contents/Resources" or at the bundle's top, and the registration could
     // be recorded. Refused (false) otherwise, with nothing recorded.
-    bool registerBooksInBundle(const Bundle& bundle);
+    [[nodiscard]] bool registerBooksInBundle(const Bundle& bundle);
 
     // Every registration of this process, in order.
     std::vector<HelpBookRegistration> registrations() const;

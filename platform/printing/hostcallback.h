@@ -113,7 +113,8 @@ public:
     virtual std::shared_ptr<PMPageFormat> pageFormat() const = 0;
     virtual std::shared_ptr<::platform::PMPrinter> PMPrinter() const = 0;
     // Asks the host to select the choice of a PPD option; false when it refuses.
-    virtual bool willChangePPDOptionKeyValue(const std::string& key, const std::string& choice) = 0;
+    [[nodiscard]] virtual bool willChangePPDOptionKeyValue(const std::string& key,
+                                                           const std::string& choice) = 0;
 };
 
 // A host kept in memory for tests: every object is set by the test. A PPD choice request is
@@ -129,7 +130,8 @@ public:
     std::shared_ptr<PMPrintSettings> printSettings() const override { return printSettings_; }
     std::shared_ptr<PMPageFormat> pageFormat() const override { return pageFormat_; }
     std::shared_ptr<::platform::PMPrinter> PMPrinter() const override { return printer_; }
-    bool willChangePPDOptionKeyValue(const std::string& key, const std::string& choice) override;
+    [[nodiscard]] bool willChangePPDOptionKeyValue(const std::string& key,
+                                                   const std::string& choice) override;
 
     void setPpdFile(ppd_file_t* ppdFile) { ppdFile_ = ppdFile; }
     void setPrintSession(std::shared_ptr<PMPrintSession> session) {

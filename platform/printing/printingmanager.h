@@ -20,8 +20,9 @@ class CommandSender {
 public:
     virtual ~CommandSender();
     // Sends the bytes as one command job; true only when the job was accepted with all bytes.
-    virtual bool sendCommand(const std::string& queueName, std::string_view commandBytes,
-                             const std::string& jobTitle) = 0;
+    [[nodiscard]] virtual bool sendCommand(const std::string& queueName,
+                                           std::string_view commandBytes,
+                                           const std::string& jobTitle) = 0;
 };
 
 // Sends command jobs through libcups to the scheduler named by CUPS_SERVER (read at each send:
@@ -31,8 +32,8 @@ public:
     // Creates the job, sends the bytes as its only document and closes it; false (with the
     // reason in lastError()) when the queue name is unusable, the scheduler cannot be reached
     // or refuses any step. A job that was created but not completed is cancelled.
-    bool sendCommand(const std::string& queueName, std::string_view commandBytes,
-                     const std::string& jobTitle) override;
+    [[nodiscard]] bool sendCommand(const std::string& queueName, std::string_view commandBytes,
+                                   const std::string& jobTitle) override;
     // The reason of the last failed send ("" after a success).
     const std::string& lastError() const { return lastError_; }
 
@@ -50,8 +51,8 @@ public:
     };
 
     // Records the command (unless failing) and answers !failing.
-    bool sendCommand(const std::string& queueName, std::string_view commandBytes,
-                     const std::string& jobTitle) override;
+    [[nodiscard]] bool sendCommand(const std::string& queueName, std::string_view commandBytes,
+                                   const std::string& jobTitle) override;
     // Every command recorded so far, in order.
     const std::vector<SentCommand>& sent() const { return sent_; }
     // Makes later sends fail without recording anything.
@@ -77,11 +78,11 @@ private:
 
 // Sends a command file to the printer's queue with that job title; false when the printer has
 // no sender or no queue name, or the send fails.
-bool PMPrinterSendCommand(const PMPrinter& printer, std::string_view commandBytes,
-                          const std::string& jobTitle);
+[[nodiscard]] bool PMPrinterSendCommand(const PMPrinter& printer, std::string_view commandBytes,
+                                        const std::string& jobTitle);
 
 // True for names CUPS can address as a queue: 1 to 127 printable ASCII bytes without blanks,
 // "/", "\\", "#", "?", quotes or "@".
-bool isUsableQueueName(std::string_view queueName);
+[[nodiscard]] bool isUsableQueueName(std::string_view queueName);
 
 } // namespace platform

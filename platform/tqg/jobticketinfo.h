@@ -26,7 +26,7 @@ public:
     JobTicketInfoIF& operator=(const JobTicketInfoIF&) = delete;
 
     // Empties the ticket map; answers 0.
-    virtual int clear() = 0;
+    [[nodiscard]] virtual int clear() = 0;
     // The job's model name.
     virtual const wchar_t* getModelName() = 0;
     // The queue name.
@@ -46,9 +46,11 @@ public:
     // Copies the value of key and its terminating zero into value (capacity wide characters):
     // kTicketValueFound; kTicketValueMissing when the key is absent or a pointer is null;
     // kTicketValueTooLong, with nothing copied, when it does not fit.
-    virtual int getValue(const wchar_t* key, wchar_t* value, std::size_t capacity) = 0;
+    [[nodiscard]] virtual int getValue(const wchar_t* key, wchar_t* value,
+                                       std::size_t capacity) = 0;
     // The same on the extra map.
-    virtual int getExtraValue(const wchar_t* key, wchar_t* value, std::size_t capacity) = 0;
+    [[nodiscard]] virtual int getExtraValue(const wchar_t* key, wchar_t* value,
+                                            std::size_t capacity) = 0;
     virtual ~JobTicketInfoIF() = default;
 };
 

@@ -194,7 +194,8 @@ TEST(MediaCatalogBuildTest, EntriesTheReadersWouldRefuseAreNotStored) {
 // A PPD text with the stored catalog, as the scheduler leaves it after the status lines.
 std::string ppdWithCatalog(const PropertyList& catalog) {
     std::ostringstream status;
-    qz::QVPPDUpdater(status).updatePPDWithNameAndValue(qz::kMediaCatalogPPDKey, catalog);
+    EXPECT_TRUE(
+        qz::QVPPDUpdater(status).updatePPDWithNameAndValue(qz::kMediaCatalogPPDKey, catalog));
     return qztest::appliedPpd("*PPD-Adobe: \"4.3\"\n*ModelName: \"Catalog\"\n", status.str());
 }
 
