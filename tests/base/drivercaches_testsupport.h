@@ -4,10 +4,12 @@
 #pragma once
 
 #include "base/driverlog.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace qztest {
 
@@ -16,17 +18,17 @@ namespace qztest {
 template <class Base = ::testing::Test> class PrivateDriverCachesTest : public Base {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qz-drivercaches-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        caches_ = std::make_unique<qz::rig::TempFolder>("qz-drivercaches");
+        folder_ = caches_->path();
         setenv(qz::kDriverCachesDirVariable, folder_.c_str(), 1);
         qz::resetLogLevelForTesting();
     }
     void TearDown() override {
         unsetenv(qz::kDriverCachesDirVariable);
         qz::resetLogLevelForTesting();
-        std::filesystem::remove_all(folder_);
+        caches_.reset();
     }
+    std::unique_ptr<qz::rig::TempFolder> caches_;
     std::filesystem::path folder_;
 };
 

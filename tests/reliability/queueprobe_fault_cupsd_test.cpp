@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(status.has_value()) << "queueprobe did not end after SIGTERM";
         ASSERT_TRUE(WIFEXITED(*status)) << "queueprobe ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 1);
-        EXPECT_EQ(rig::readFileOrEmpty(work_.file("stdout")), "");
+        EXPECT_EQ(rig::fileText(work_.file("stdout")), "");
         EXPECT_TRUE(cupsd_->queueNames().empty()) << "the temporary queue was left";
         EXPECT_TRUE(qzfault::folderNames(work_.file("tmp")).empty())
             << "a temporary file was left in TMPDIR";

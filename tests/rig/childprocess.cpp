@@ -181,8 +181,8 @@ ProcessResult runProgram(const std::vector<std::string>& argv,
         else if (WIFSIGNALED(status))
             result.termSignal = WTERMSIG(status);
     }
-    result.out = readFileOrEmpty(folder.file("out"));
-    result.err = readFileOrEmpty(folder.file("err"));
+    result.out = fileText(folder.file("out"));
+    result.err = fileText(folder.file("err"));
     return result;
 }
 

@@ -175,7 +175,7 @@ void PrivateCupsd::start() {
             std::string why = process_->running() ? "did not answer" : "ended";
             process_->stop(options_.stopLimit);
             throw RigError("the private cupsd " + why + " on " + server() + ":\n" +
-                           readFileOrEmpty(logDir() + "/cupsd.err") + errorLog());
+                           fileText(logDir() + "/cupsd.err") + errorLog());
         }
         pause(std::chrono::milliseconds(50));
     }
@@ -350,11 +350,11 @@ ipp_jstate_t PrivateCupsd::waitJob(int jobId, std::chrono::milliseconds limit) {
 }
 
 std::string PrivateCupsd::errorLog() const {
-    return readFileOrEmpty(logDir() + "/error_log");
+    return fileText(logDir() + "/error_log");
 }
 
 std::string PrivateCupsd::queuePpd(const std::string& name) const {
-    return readFileOrEmpty(serverRoot() + "/ppd/" + name + ".ppd");
+    return fileText(serverRoot() + "/ppd/" + name + ".ppd");
 }
 
 } // namespace qz::rig

@@ -13,40 +13,10 @@
 
 namespace qz::rig {
 
-TempFolder::TempFolder(const std::string& stem, unsigned mode) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-        throw RigError("cannot create a temporary folder from " + pattern + ": " +
-                       std::strerror(errno));
-    path_ = buffer.data();
-    if (chmod(path_.c_str(), mode) != 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-        throw RigError("cannot set the mode of " + path_ + ": " + std::strerror(errno));
-    }
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw RigError("cannot read " + path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string readFileOrEmpty(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();

@@ -146,7 +146,7 @@ ProcessResult SnmpAgent::get(const std::vector<std::string>& oids,
 }
 
 std::string SnmpAgent::log() const {
-    return readFileOrEmpty(folder_.file("snmpd.log")) + readFileOrEmpty(folder_.file("snmpd.err"));
+    return fileText(folder_.file("snmpd.log")) + fileText(folder_.file("snmpd.err"));
 }
 
 } // namespace qz::rig

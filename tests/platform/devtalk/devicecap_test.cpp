@@ -1,6 +1,8 @@
 // Tests of the device-capability parser on the test printer's schema-checked fixture and on
 // malformed capability texts, and that libxml2's complaints reach the driver log.
 #include "base/driverlog.h"
+#include "tests/rig/filetext.h"
+#include "tests/rig/tempfolder.h"
 #include "platform/devtalk/devicecap.h"
 #include "platform/devtalk/jmf.h"
 #include "tests/platform/devtalk/schema.h"
@@ -130,23 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceCapLogTest, ParserComplaintsGoToTheDriverLog) {
-    char pattern[] = "/tmp/qz-devcaplog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
-    setenv(qz::kDriverCachesDirVariable, pattern, 1);
-    std::ofstream(folder / "QuorvaneDrv.ini") << "level=FULL\n";
+    const qz::rig::TempFolder folder("qz-devcaplog");
+    setenv(qz::kDriverCachesDirVariable, folder.path().c_str(), 1);
+    std::ofstream(folder.file("QuorvaneDrv.ini")) << "level=FULL\n";
     qz::resetLogLevelForTesting();
     qz::loadLogLevel();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(DeviceCapFactory().newDeviceCap(wrapped("<c:Capability Name='x'>")), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    std::ifstream in(folder / "QuorvaneDrv.log");
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_NE(log.str().find("newDeviceCap: XML error"), std::string::npos) << log.str();
+    const std::string log = qz::rig::fileText(folder.file("QuorvaneDrv.log"));
+    EXPECT_NE(log.find("newDeviceCap: XML error"), std::string::npos) << log;
     qz::resetLogLevelForTesting();
     unsetenv(qz::kDriverCachesDirVariable);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

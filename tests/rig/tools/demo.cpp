@@ -115,8 +115,8 @@ rig::ProcessResult runQueueProbe(const std::string& program, const std::string& 
         }
     }
     checkInterrupted();
-    result.out = rig::readFileOrEmpty(work.file("queueprobe.out"));
-    result.err = rig::readFileOrEmpty(work.file("queueprobe.err"));
+    result.out = rig::fileText(work.file("queueprobe.out"));
+    result.err = rig::fileText(work.file("queueprobe.err"));
     return result;
 }
 
