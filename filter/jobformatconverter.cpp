@@ -89,6 +89,7 @@ bool JobFormatConverter::convertToMime() {
     try {
         const int status = makeMimeFormat(*jobInfo_);
         if (status != 0) {
+            // The driver log's fixed line for this failure, on top of the step's own report.
             writeLog(LogLevel::Full, "ERROR: Writing MIME Section is failed!!!");
             static_cast<void>(jobInfo_->cleanEnvironment()); // logs its own failure
             writeLog(LogLevel::Light, "END: %s", kSignature);
@@ -169,6 +170,7 @@ void JobFormatConverter::writeJMFPart(JobInfo& job) {
 int JobFormatConverter::writeJDFPart(JobInfo& job) {
     writeToStdout(jdfPartHeader(job.contentIDHost()));
     if (createJobTicketFile(job) != 0) {
+        // The driver log's fixed line for this failure, on top of the step's own report.
         writeLog(LogLevel::Full, "FILTER: ERROR: TQG Error");
         return 1;
     }
@@ -240,6 +242,7 @@ int JobFormatConverter::writePSPart(JobInfo& job) {
     writeToStdout(psPartHeader(job.contentIDHost()));
     writeToStdout(envelope::kPjlStart);
     if (writePSData(job) != 0) {
+        // The driver log's fixed line for this failure, on top of the step's own report.
         writeLog(LogLevel::Full, "FILTER: ERROR: Writing PS Data to PS Stream failed!!!");
         return 1;
     }

@@ -356,15 +356,220 @@ std::string logTail(const rig::PrivateCupsd& cupsd, std::size_t lines = 40) {
            (at == std::string::npos ? log : log.substr(at + 1));
 }
 
-int fail(const std::string& why) {
-    std::cerr << "demo: FAILED: " << why << "\n";
-    return 1;
+// Thrown by a step that failed; main prints "demo: FAILED: " and the reason.
+struct DemoFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What the set-up road left: the queue's configured PPD and what it says.
+struct QueueSetUp {
+    ConfiguredPpd configured;
+    std::size_t ppdBytes = 0;
+    bool temporaryQueueRemoved = false;
+};
+
+// What the job road left: the two jobs, the options printed with, and the envelope received.
+struct PrintedJob {
+    int commandJob = 0;
+    int printJob = 0;
+    std::vector<std::string> options;
+    std::string envelope;
+    bool specialPagesFileRemoved = false;
+};
+
+// Set-up road: queueprobe configures the shipped PPD from the printer (left as queue.ppd), then
+// lpadmin creates the queue from it, as a user would. Throws DemoFailed when a step fails.
+QueueSetUp setUpQueue(rig::TestPrinter& printer, rig::PrivateCupsd& cupsd,
+                      const std::string& queueprobe, const rig::TempFolder& work,
+                      const std::string& outDir) {
+    std::cout << "demo: queueprobe " << printer.deviceUri() << " " << qz::ReferencePpdPath << "\n";
+    const rig::ProcessResult probe =
+        runQueueProbe(queueprobe, printer.deviceUri(), qz::ReferencePpdPath, cupsd, work);
+    if (!probe.ok() || probe.out.rfind("*PPD-Adobe:", 0) != 0) {
+        std::cerr << probe.err << logTail(cupsd) << "\n";
+        throw DemoFailed(probe.timedOut ? "queueprobe did not end within its limit"
+                                        : "queueprobe ended with status " +
+                                              std::to_string(probe.exitCode) + " and no PPD");
+    }
+    const std::string ppdPath = outDir + "/queue.ppd";
+    rig::writeFile(ppdPath, probe.out);
+    QueueSetUp setUp;
+    setUp.configured = readConfiguredPpd(ppdPath);
+    setUp.ppdBytes = probe.out.size();
+    setUp.temporaryQueueRemoved = cupsd.queueNames().empty();
+    if (!setUp.configured.opened) {
+        throw DemoFailed("the PPD queueprobe printed does not open");
+    }
+    if (setUp.configured.mediaIds.empty()) {
+        throw DemoFailed("the PPD queueprobe printed carries no media catalog");
+    }
+    std::cout << "demo: queueprobe printed the configured PPD (" << probe.out.size() << " bytes, "
+              << setUp.configured.mediaIds.size() << " catalog media)\n";
+
+    const rig::ProcessResult lpadmin =
+        cupsd.runClient({"lpadmin", "-h", cupsd.server(), "-p", kQueue, "-v", printer.deviceUri(),
+                         "-P", ppdPath, "-E"});
+    const std::vector<std::string> queues = cupsd.queueNames();
+    if (!lpadmin.ok() || std::find(queues.begin(), queues.end(), kQueue) == queues.end()) {
+        std::cerr << lpadmin.err << logTail(cupsd) << "\n";
+        throw DemoFailed("lpadmin did not create the queue " + std::string(kQueue) + " (status " +
+                         std::to_string(lpadmin.exitCode) + ")");
+    }
+    std::cout << "demo: lpadmin created queue " << kQueue << " on " << printer.deviceUri() << "\n";
+    return setUp;
 }
 
-int runDemo(const std::string& outDir, const std::string& jobenvelope, const std::string& capsquery,
-            const std::string& queueprobe) {
+// Job road: the special pages of the job (one front cover) stored by a command job, then the
+// print job with finishing options and the plain A4 medium of the catalog; answers the envelope
+// the printer received. Throws DemoFailed when a job does not complete.
+PrintedJob printJob(rig::TestPrinter& printer, rig::PrivateCupsd& cupsd, const QueueSetUp& setUp,
+                    const rig::TempFolder& work) {
+    PrintedJob job;
+    job.options = kFinishingOptions;
+    job.options.push_back(std::string(kStandardPagesMediaOption) + "=" +
+                          setUp.configured.plainA4Id);
+    job.options.push_back(std::string("psp_uuid=") + kUuid);
+
+    const platform::PropertyList::Dictionary cover{
+        {"qv_specialpage_recordtype", "frontcover"},
+        {"psp_frontcover_enable", "on"},
+        {"psp_frontcover_paperselectiontype", "manual"},
+    };
+    const std::optional<std::string> command = qz::storeSpecialPagesCommandText(kUuid, {cover});
+    if (!command) {
+        throw DemoFailed("the special-pages command could not be written");
+    }
+    rig::writeFile(work.file("pages.cmd"), *command);
+    job.commandJob =
+        cupsd.submitFile(kQueue, work.file("pages.cmd"),
+                         {{"document-format", "application/vnd.cups-command"}}, "special pages");
+    if (job.commandJob <= 0 || waitJob(cupsd, job.commandJob, 60s) != IPP_JSTATE_COMPLETED) {
+        std::cerr << logTail(cupsd) << "\n";
+        throw DemoFailed("the StoreSpecialPages job did not complete");
+    }
+    std::cout << "demo: StoreSpecialPages job " << job.commandJob << " completed\n";
+
+    std::vector<std::string> lp = {"lp", "-d", kQueue, "-t", "demo job"};
+    for (const std::string& option : job.options) {
+        lp.push_back("-o");
+        lp.push_back(option);
+    }
+    lp.push_back(std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps");
+    const rig::ProcessResult submitted = cupsd.runClient(lp);
+    job.printJob = lpJobId(submitted.out);
+    if (!submitted.ok() || job.printJob <= 0) {
+        throw DemoFailed("lp failed: " + submitted.err);
+    }
+    std::cout << "demo: " << submitted.out;
+    const ipp_jstate_t state = waitJob(cupsd, job.printJob, 90s);
+    for (std::size_t i = 0; i < printer.sink().jobCount(); ++i) {
+        std::string bytes = printer.sink().jobBytes(i);
+        if (bytes.rfind("MIME-Version: 1.0\r\n", 0) == 0) {
+            job.envelope = std::move(bytes);
+        }
+    }
+    if (state != IPP_JSTATE_COMPLETED || job.envelope.empty()) {
+        std::cerr << logTail(cupsd) << "\n";
+        throw DemoFailed("the print job did not reach the printer as an envelope");
+    }
+    job.specialPagesFileRemoved = !fs::exists(cupsd.tempDir() + "/" + kUuid + ".plist");
+    return job;
+}
+
+// The set-up road's lines of the summary.
+void summarizeSetUp(std::ostream& summary, rig::TestPrinter& printer,
+                    const rig::PrivateCupsd& cupsd, const QueueSetUp& setUp) {
+    summary << "Set-up road\n"
+            << "  queueprobe " << printer.deviceUri() << " " << qz::ReferencePpdPath
+            << ": status 0, " << printer.jmf().requests().size() << " JMF query, PPD of "
+            << setUp.ppdBytes << " bytes (queue.ppd)\n"
+            << "  installed: stapler QZAccFinStpl=" << setUp.configured.stapler
+            << ", punch unit QZPunchUnit=" << setUp.configured.punch << "\n"
+            << "  media catalog QZMedia (" << setUp.configured.mediaIds.size() << "):";
+    for (const std::string& id : setUp.configured.mediaIds) {
+        summary << " " << id;
+    }
+    summary << "\n  temporary queue removed: " << (setUp.temporaryQueueRemoved ? "yes" : "no")
+            << "\n"
+            << "  lpadmin -h " << cupsd.server() << " -p " << kQueue << " -v "
+            << printer.deviceUri() << " -P queue.ppd -E: status 0\n";
+}
+
+// Summary of the envelope: leaves its parts in outDir, checks the JMF and JDF against the schema
+// and that the JDF names a medium of the printer's catalog; answers the problems found ("" when
+// none).
+std::string summarizeEnvelope(std::ostream& summary, rig::TestPrinter& printer,
+                              const QueueSetUp& setUp, const PrintedJob& job,
+                              const std::string& outDir) {
+    rig::writeFile(outDir + "/envelope.mime", job.envelope);
+    const std::vector<Part> parts = splitParts(job.envelope);
+    const char* names[] = {"part1-jmf.xml", "part2-ticket.jdf", "part3-data.ps"};
+    const std::string schema = std::string(QZ_FIXTURES_DIR) + "/jdf-schema/JDF.xsd";
+    summary << "Job road\n"
+            << "  StoreSpecialPages job " << job.commandJob << ": completed (one front cover)\n"
+            << "Envelope of print job " << job.printJob << " on queue " << kQueue << ": "
+            << job.envelope.size() << " bytes, " << parts.size() << " parts\n";
+    summary << "Options: ";
+    for (const std::string& option : job.options) {
+        summary << option << " ";
+    }
+    summary << "\n";
+    std::string problems = parts.size() == 3 ? ""
+                                             : "the envelope has " + std::to_string(parts.size()) +
+                                                   " parts instead of 3; ";
+    for (std::size_t i = 0; i < parts.size() && i < 3; ++i) {
+        std::string body = parts[i].body;
+        if (i == 0 && body.size() >= 2) {
+            body.resize(body.size() - 2); // the CRLF after the JMF text
+        }
+        rig::writeFile(outDir + "/" + names[i], body);
+        const std::string firstLine = parts[i].headers.substr(0, parts[i].headers.find("\r\n"));
+        summary << "MIME part " << i + 1 << " (" << names[i] << "): " << firstLine << ", "
+                << body.size() << " bytes";
+        if (i < 2) {
+            const std::string errors = qz::rig::schemaErrors(schema, body);
+            summary << (errors.empty() ? ", valid against the JDF schema"
+                                       : ", NOT valid: " + errors);
+            if (!errors.empty()) {
+                problems += std::string(i == 0 ? "the JMF" : "the JDF") + " does not validate; ";
+            }
+        }
+        summary << "\n";
+    }
+    if (parts.size() >= 2) {
+        summary << "Main settings of the JDF:\n" << jdfSummary(parts[1].body);
+        // The media the ticket names that the simulated printer's catalog holds.
+        const std::set<std::string> offered = jmfMediaIds(printer.jmf().responseBytes());
+        const std::vector<std::string>& configured = setUp.configured.mediaIds;
+        std::vector<std::string> named;
+        for (const auto& [name, group] : jdfMedia(parts[1].body)) {
+            if (offered.count(name) != 0 &&
+                std::find(configured.begin(), configured.end(), name) != configured.end()) {
+                named.push_back(name + " (media group " + group + ")");
+            }
+        }
+        summary << "Media of the simulated printer's catalog named by the JDF:";
+        for (const std::string& name : named) {
+            summary << " " << name;
+        }
+        summary << (named.empty() ? " NONE" : "") << "\n";
+        if (named.empty()) {
+            problems += "the JDF names no medium of the printer's catalog; ";
+        }
+    }
+    summary << "Special-pages file removed after the job: "
+            << (job.specialPagesFileRemoved ? "yes" : "no") << "\n";
+    if (!problems.empty()) {
+        problems.resize(problems.size() - 2);
+    }
+    return problems;
+}
+
+// Both roads against the simulated printer and a private cupsd, then the summary; throws
+// DemoFailed when a step fails, Interrupted when a signal asks it to stop.
+void runDemo(const std::string& outDir, const std::string& jobenvelope,
+             const std::string& capsquery, const std::string& queueprobe) {
     fs::create_directories(outDir);
-    std::ostringstream summary;
 
     // The simulated printer: a stapler and a 2/4-hole punch reported over SNMP, its capabilities
     // and media catalog over JMF, jobs received on AppSocket.
@@ -382,180 +587,20 @@ int runDemo(const std::string& outDir, const std::string& jobenvelope, const std
     rig::TempFolder work{"qzdemo", 0755};
     checkInterrupted();
 
-    // Set-up road, step 1: queueprobe configures the shipped PPD from the printer.
-    std::cout << "demo: queueprobe " << printer.deviceUri() << " " << qz::ReferencePpdPath << "\n";
-    const rig::ProcessResult probe =
-        runQueueProbe(queueprobe, printer.deviceUri(), qz::ReferencePpdPath, cupsd, work);
-    if (!probe.ok() || probe.out.rfind("*PPD-Adobe:", 0) != 0) {
-        std::cerr << probe.err << logTail(cupsd) << "\n";
-        return fail(probe.timedOut ? "queueprobe did not end within its limit"
-                                   : "queueprobe ended with status " +
-                                         std::to_string(probe.exitCode) + " and no PPD");
-    }
-    const std::string ppdPath = outDir + "/queue.ppd";
-    rig::writeFile(ppdPath, probe.out);
-    const ConfiguredPpd configured = readConfiguredPpd(ppdPath);
-    const std::vector<std::string> leftQueues = cupsd.queueNames();
-    if (!configured.opened) {
-        return fail("the PPD queueprobe printed does not open");
-    }
-    if (configured.mediaIds.empty()) {
-        return fail("the PPD queueprobe printed carries no media catalog");
-    }
-    std::cout << "demo: queueprobe printed the configured PPD (" << probe.out.size() << " bytes, "
-              << configured.mediaIds.size() << " catalog media)\n";
-
-    // Set-up road, step 2: the queue is created from that PPD, as a user would.
-    const rig::ProcessResult lpadmin =
-        cupsd.runClient({"lpadmin", "-h", cupsd.server(), "-p", kQueue, "-v", printer.deviceUri(),
-                         "-P", ppdPath, "-E"});
-    const std::vector<std::string> queues = cupsd.queueNames();
-    if (!lpadmin.ok() || std::find(queues.begin(), queues.end(), kQueue) == queues.end()) {
-        std::cerr << lpadmin.err << logTail(cupsd) << "\n";
-        return fail("lpadmin did not create the queue " + std::string(kQueue) + " (status " +
-                    std::to_string(lpadmin.exitCode) + ")");
-    }
-    std::cout << "demo: lpadmin created queue " << kQueue << " on " << printer.deviceUri() << "\n";
+    const QueueSetUp setUp = setUpQueue(printer, cupsd, queueprobe, work, outDir);
     checkInterrupted();
+    const PrintedJob job = printJob(printer, cupsd, setUp, work);
 
-    summary << "Set-up road\n"
-            << "  queueprobe " << printer.deviceUri() << " " << qz::ReferencePpdPath
-            << ": status 0, " << printer.jmf().requests().size() << " JMF query, PPD of "
-            << probe.out.size() << " bytes (queue.ppd)\n"
-            << "  installed: stapler QZAccFinStpl=" << configured.stapler
-            << ", punch unit QZPunchUnit=" << configured.punch << "\n"
-            << "  media catalog QZMedia (" << configured.mediaIds.size() << "):";
-    for (const std::string& id : configured.mediaIds) {
-        summary << " " << id;
-    }
-    summary << "\n  temporary queue removed: " << (leftQueues.empty() ? "yes" : "no") << "\n"
-            << "  lpadmin -h " << cupsd.server() << " -p " << kQueue << " -v "
-            << printer.deviceUri() << " -P queue.ppd -E: status 0\n";
-
-    // The medium of the standard pages: plain A4 paper of the catalog.
-    const std::string& medium = configured.plainA4Id;
-    std::vector<std::string> jobOptions = kFinishingOptions;
-    jobOptions.push_back(std::string(kStandardPagesMediaOption) + "=" + medium);
-    jobOptions.push_back(std::string("psp_uuid=") + kUuid);
-
-    // Job road, step 1: the special pages of the job (one front cover), stored by a command job.
-    const platform::PropertyList::Dictionary cover{
-        {"qv_specialpage_recordtype", "frontcover"},
-        {"psp_frontcover_enable", "on"},
-        {"psp_frontcover_paperselectiontype", "manual"},
-    };
-    const std::optional<std::string> command = qz::storeSpecialPagesCommandText(kUuid, {cover});
-    if (!command) {
-        return fail("the special-pages command could not be written");
-    }
-    rig::writeFile(work.file("pages.cmd"), *command);
-    const int commandJob =
-        cupsd.submitFile(kQueue, work.file("pages.cmd"),
-                         {{"document-format", "application/vnd.cups-command"}}, "special pages");
-    if (commandJob <= 0 || waitJob(cupsd, commandJob, 60s) != IPP_JSTATE_COMPLETED) {
-        std::cerr << logTail(cupsd) << "\n";
-        return fail("the StoreSpecialPages job did not complete");
-    }
-    std::cout << "demo: StoreSpecialPages job " << commandJob << " completed\n";
-
-    // Job road, step 2: the print job.
-    std::vector<std::string> lp = {"lp", "-d", kQueue, "-t", "demo job"};
-    for (const std::string& option : jobOptions) {
-        lp.push_back("-o");
-        lp.push_back(option);
-    }
-    lp.push_back(std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps");
-    const rig::ProcessResult submitted = cupsd.runClient(lp);
-    const int printJob = lpJobId(submitted.out);
-    if (!submitted.ok() || printJob <= 0) {
-        return fail("lp failed: " + submitted.err);
-    }
-    std::cout << "demo: " << submitted.out;
-    const ipp_jstate_t state = waitJob(cupsd, printJob, 90s);
-
-    std::string envelope;
-    for (std::size_t i = 0; i < printer.sink().jobCount(); ++i) {
-        std::string bytes = printer.sink().jobBytes(i);
-        if (bytes.rfind("MIME-Version: 1.0\r\n", 0) == 0) {
-            envelope = std::move(bytes);
-        }
-    }
-    if (state != IPP_JSTATE_COMPLETED || envelope.empty()) {
-        std::cerr << logTail(cupsd) << "\n";
-        return fail("the print job did not reach the printer as an envelope");
-    }
-    const bool tempFileGone = !fs::exists(cupsd.tempDir() + "/" + kUuid + ".plist");
-
-    rig::writeFile(outDir + "/envelope.mime", envelope);
-    const std::vector<Part> parts = splitParts(envelope);
-    const char* names[] = {"part1-jmf.xml", "part2-ticket.jdf", "part3-data.ps"};
-    const std::string schema = std::string(QZ_FIXTURES_DIR) + "/jdf-schema/JDF.xsd";
-    summary << "Job road\n"
-            << "  StoreSpecialPages job " << commandJob << ": completed (one front cover)\n"
-            << "Envelope of print job " << printJob << " on queue " << kQueue << ": "
-            << envelope.size() << " bytes, " << parts.size() << " parts\n";
-    summary << "Options: ";
-    for (const std::string& option : jobOptions) {
-        summary << option << " ";
-    }
-    summary << "\n";
-    bool valid = parts.size() == 3;
-    std::string problems =
-        valid ? "" : "the envelope has " + std::to_string(parts.size()) + " parts instead of 3; ";
-    for (std::size_t i = 0; i < parts.size() && i < 3; ++i) {
-        std::string body = parts[i].body;
-        if (i == 0 && body.size() >= 2) {
-            body.resize(body.size() - 2); // the CRLF after the JMF text
-        }
-        rig::writeFile(outDir + "/" + names[i], body);
-        const std::string firstLine = parts[i].headers.substr(0, parts[i].headers.find("\r\n"));
-        summary << "MIME part " << i + 1 << " (" << names[i] << "): " << firstLine << ", "
-                << body.size() << " bytes";
-        if (i < 2) {
-            const std::string errors = qz::rig::schemaErrors(schema, body);
-            summary << (errors.empty() ? ", valid against the JDF schema"
-                                       : ", NOT valid: " + errors);
-            if (!errors.empty()) {
-                valid = false;
-                problems += std::string(i == 0 ? "the JMF" : "the JDF") + " does not validate; ";
-            }
-        }
-        summary << "\n";
-    }
-    if (parts.size() >= 2) {
-        summary << "Main settings of the JDF:\n" << jdfSummary(parts[1].body);
-        // The media the ticket names that the simulated printer's catalog holds.
-        const std::set<std::string> offered = jmfMediaIds(printer.jmf().responseBytes());
-        std::vector<std::string> named;
-        for (const auto& [name, group] : jdfMedia(parts[1].body)) {
-            const bool inCatalog = offered.count(name) != 0 &&
-                                   std::find(configured.mediaIds.begin(), configured.mediaIds.end(),
-                                             name) != configured.mediaIds.end();
-            if (inCatalog) {
-                named.push_back(name + " (media group " + group + ")");
-            }
-        }
-        summary << "Media of the simulated printer's catalog named by the JDF:";
-        for (const std::string& name : named) {
-            summary << " " << name;
-        }
-        summary << (named.empty() ? " NONE" : "") << "\n";
-        if (named.empty()) {
-            valid = false;
-            problems += "the JDF names no medium of the printer's catalog; ";
-        }
-    }
-    summary << "Special-pages file removed after the job: " << (tempFileGone ? "yes" : "no")
-            << "\n";
+    std::ostringstream summary;
+    summarizeSetUp(summary, printer, cupsd, setUp);
+    const std::string problems = summarizeEnvelope(summary, printer, setUp, job, outDir);
     rig::writeFile(outDir + "/summary.txt", summary.str());
     std::cout << "\n"
               << summary.str() << "\ndemo: envelope, parts and queue PPD left in " << outDir
               << "\n";
-    if (!valid) {
-        problems.resize(problems.size() - 2);
-        return fail(problems);
+    if (!problems.empty()) {
+        throw DemoFailed(problems);
     }
-    return 0;
 }
 
 } // namespace
@@ -567,9 +612,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     watchStopSignals();
-    int status = 1;
     try {
-        status = runDemo(argv[1], argv[2], argv[3], argv[4]);
+        runDemo(argv[1], argv[2], argv[3], argv[4]);
     } catch (const Interrupted& stopped) {
         std::cerr << "demo: " << stopped.what() << "; everything it started is stopped\n";
         return 128 + stopSignal;
@@ -582,5 +626,5 @@ int main(int argc, char** argv) {
                   << "; everything it started is stopped\n";
         return 128 + stopSignal;
     }
-    return status;
+    return 0;
 }
