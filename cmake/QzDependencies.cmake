@@ -18,6 +18,11 @@ execute_process(COMMAND ${CUPS_CONFIG} --serverbin OUTPUT_VARIABLE QZ_CUPS_SERVE
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${CUPS_CONFIG} --datadir OUTPUT_VARIABLE QZ_CUPS_DATADIR
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
+# CUPS's own folders stay where CUPS looks, whatever the install prefix (as every CUPS driver
+# package installs): the filters under ServerBin/filter, the PPDs in its model folder, where
+# lpinfo -m and lpadmin -m find them. DESTDIR applies to both.
+set(QZ_CUPS_FILTER_DIR "${QZ_CUPS_SERVERBIN}/filter" CACHE PATH "Folder of the installed CUPS filters")
+set(QZ_CUPS_MODEL_DIR "${QZ_CUPS_DATADIR}/model/quorvane" CACHE PATH "Folder of the installed PPDs")
 # Debian's libcups2-dev ships no pkg-config file; cups-config gives the flags.
 execute_process(COMMAND ${CUPS_CONFIG} --libs OUTPUT_VARIABLE _cups_libs
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
