@@ -2,6 +2,10 @@
 // two delivery phases and the sweep of observers that nothing holds any longer.
 #include "model/database/itemchangenotifier.h"
 
+#include "base/driverlog.h"
+
+#include <exception>
+
 namespace qz {
 
 WeakRef::WeakRef(const std::shared_ptr<platform::Object>& object) : object_(object) {}
@@ -24,8 +28,7 @@ void ItemChangeNotifier::queueItems(const PSDItemList& items) {
     if (isNotifying_) {
         return;
     }
-    // The flag is cleared however the loop ends, so one failing observer cannot silence the
-    // notifier for good.
+    // The flag is cleared however the loop ends, so nothing can silence the notifier for good.
     struct NotifyingScope {
         bool& flag;
         explicit NotifyingScope(bool& f) : flag(f) { flag = true; }
@@ -73,8 +76,25 @@ void ItemChangeNotifier::notify(const PSDItemList& items, Phase phase) {
         }
         const bool isSwitchViewController = observer->className() == SwitchViewControllerClassName;
         if (isSwitchViewController == (phase == Phase::SwitchViewControllers)) {
-            entry.selector(*observer, items);
+            deliver(entry, *observer, items);
         }
+    }
+}
+
+void ItemChangeNotifier::deliver(const ObserverEntry& entry, platform::Object& observer,
+                                 const PSDItemList& items) {
+    // An observer that fails must not reach the caller that set the value, nor keep the
+    // observers after it from hearing of the change.
+    try {
+        entry.selector(observer, items);
+    } catch (const std::exception& error) {
+        writeLog(LogLevel::Full,
+                 "ERROR: ItemChangeNotifier: observer %s failed on %zu changed items: %s",
+                 observer.className().c_str(), items.size(), error.what());
+    } catch (...) {
+        writeLog(LogLevel::Full,
+                 "ERROR: ItemChangeNotifier: observer %s failed on %zu changed items",
+                 observer.className().c_str(), items.size());
     }
 }
 

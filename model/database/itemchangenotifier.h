@@ -1,6 +1,6 @@
 // Change notification of the settings database: every list of changed items reaches every live
-// observer, in registration order, view-switching controllers last; lists raised while a list is
-// being delivered wait their turn. Observers are held weakly.
+// observer (held weakly) in registration order, view-switching controllers last; lists raised
+// during delivery wait their turn, and an observer that fails is logged and skipped.
 #pragma once
 
 #include "platform/foundation/object.h"
@@ -100,6 +100,9 @@ private:
 
     enum class Phase { Controls, SwitchViewControllers };
     void notify(const PSDItemList& items, Phase phase);
+    // Calls one observer; a failure it throws is logged and goes no further.
+    static void deliver(const ObserverEntry& entry, platform::Object& observer,
+                        const PSDItemList& items);
 
     std::vector<ObserverEntry> observerList_;
     std::deque<PSDItemList> itemListQueue_;

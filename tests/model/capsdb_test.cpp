@@ -5,10 +5,12 @@
 #include "model/items/commonitem.h"
 #include "model/items/pickoneitem.h"
 #include "tests/model/capsdb_testsupport.h"
+#include "tests/model/context_testsupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,25 @@ TEST_F(CapsDBTest, ListsRaisedDuringDeliveryArriveAfterTheCurrentList) {
     EXPECT_TRUE(db->setValue(value("heavy"), "media"));
     EXPECT_THAT(observer->lists, ElementsAre("media=heavy", "copies=5"));
     EXPECT_THAT(second->lists, ElementsAre("media=heavy", "copies=5"));
+}
+
+TEST_F(CapsDBTest, AFailingObserverNeitherLeavesSetValueNorSilencesTheOthers) {
+    qzctx::CapturedLog driverLog;
+    auto failing = std::make_shared<RecordingObserver>();
+    failing->onCall = [](const PSDItemList&) { throw std::runtime_error("cannot redraw"); };
+    db = CapsDB::capsDBWithDirectory(kCapsDBDir, nullptr, "C-1");
+    ASSERT_TRUE(db);
+    db->addItemObserver(failing, &RecordingObserver::itemsChanged);
+    db->addItemObserver(observer, &RecordingObserver::itemsChanged);
+    bool answered = false;
+    EXPECT_NO_THROW(answered = db->setValue(value("left"), "staple"));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(valueOf("staple"), "left");
+    EXPECT_THAT(failing->lists, ElementsAre("staple=left"));
+    EXPECT_THAT(observer->lists, ElementsAre("staple=left"));
+    EXPECT_THAT(driverLog.text(), HasSubstr("cannot redraw"));
+    EXPECT_TRUE(db->setValue(value("long"), "duplex"));
+    EXPECT_THAT(observer->lists, ElementsAre("staple=left", "duplex=long"));
 }
 
 TEST_F(CapsDBTest, CollectionChangesNeitherRunThePassNorNotify) {

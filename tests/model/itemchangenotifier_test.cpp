@@ -1,7 +1,9 @@
 // Tests of the change notification: delivery order with the view-switching controllers last,
-// lists raised during delivery, empty lists, weakly held observers and double registration.
-#include "model/items/commonitem.h"
+// lists raised during delivery, empty lists, weakly held observers, double registration and
+// observers that fail.
+#include "context_testsupport.h"
 #include "model/database/itemchangenotifier.h"
+#include "model/items/commonitem.h"
 #include "model/items/value.h"
 
 #include <functional>
@@ -16,6 +18,7 @@ namespace qz {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // Calls as "<observer>:<item names joined by ','>", in the order they happened.
@@ -169,20 +172,42 @@ TEST_F(ItemChangeNotifierTest, NullObserversAndOperationsRegisterNothing) {
     EXPECT_THAT(notifier.observerList(), IsEmpty());
 }
 
-TEST_F(ItemChangeNotifierTest, AFailingObserverDoesNotSilenceTheNotifier) {
+TEST_F(ItemChangeNotifierTest, AFailingObserverIsLoggedAndTheOthersAreStillNotified) {
+    qzctx::CapturedLog driverLog;
     auto a = control("A");
-    bool fail = true;
-    a->onCall = [&](const PSDItemList&) {
-        if (fail) {
-            fail = false;
+    auto b = control("B");
+    auto s = switcher("S");
+    bool failWithException = true;
+    a->onCall = [&](const PSDItemList& items) {
+        if (items[0]->name() != "x") {
+            return;
+        }
+        if (failWithException) {
             throw std::runtime_error("observer failed");
         }
+        throw 7; // not an exception class
     };
-    EXPECT_THROW(notifier.queueItems({item("x")}), std::runtime_error);
+    // A list raised by the failing delivery still arrives after it.
+    b->onCall = [&](const PSDItemList& items) {
+        if (items[0]->name() == "x" && failWithException) {
+            notifier.queueItems({item("y")});
+        }
+    };
+    EXPECT_NO_THROW(notifier.queueItems({item("x")}));
     EXPECT_FALSE(notifier.isNotifying());
-    notifier.setItemListQueue({});
-    notifier.queueItems({item("y")});
-    EXPECT_THAT(log, ElementsAre("A:x", "A:y"));
+    EXPECT_THAT(notifier.itemListQueue(), IsEmpty());
+    EXPECT_THAT(log, ElementsAre("A:x", "B:x", "S:x", "A:y", "B:y", "S:y"));
+    EXPECT_THAT(
+        driverLog.text(),
+        HasSubstr("ERROR: ItemChangeNotifier: observer QZ52M7K4_CLS_QVPopUpButton failed on "
+                  "1 changed items: observer failed"));
+
+    log.clear();
+    failWithException = false;
+    EXPECT_NO_THROW(notifier.queueItems({item("x")}));
+    EXPECT_THAT(log, ElementsAre("A:x", "B:x", "S:x"));
+    EXPECT_THAT(driverLog.text(), HasSubstr("observer QZ52M7K4_CLS_QVPopUpButton failed on 1 "
+                                            "changed items\n"));
 }
 
 TEST(WeakRefTest, AnswersTheObjectOnlyWhileSomeoneElseHoldsIt) {
