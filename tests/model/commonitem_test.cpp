@@ -1,7 +1,11 @@
-// The common settings item: macro defaults, copies sharing constraints, equality, the
-// constraint rule (first active constraint wins, flag-only changes) and display texts.
-#include "model/items/commonitem.h"
+// The common settings item: macro defaults, copies sharing constraints, equality of every field
+// but the constrained flag, the constraint rule (first active constraint wins, flag-only
+// changes), description texts and display texts.
 #include "model/constraints/constraint.h"
+#include "model/items/commonitem.h"
+#include "model/items/pickoneitem.h"
+#include "model/items/rangeitem.h"
+#include "model/items/stringitem.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 
@@ -55,6 +59,50 @@ TEST(CommonItem, CopiesValuesButSharesConstraints) {
     EXPECT_FALSE(copy->isEqual(original));
     copy->addConstraint(Constraint::constraintWithFixedValue(nullptr, false));
     EXPECT_EQ(original->constraintList().size(), 1u);
+}
+
+TEST(CommonItem, CompareTakesEveryFieldButTheConstrainedFlag) {
+    const auto shared = qz::ConstraintList{Constraint::constraintWithFixedValue(nullptr, false)};
+    struct Fields {
+        std::string name = "duplex";
+        const char* defaultText = "off";
+        bool restorable = true;
+        bool defaultHidden = false;
+        std::int32_t priority = 10;
+        const char* valueText = "long";
+        bool hidden = false;
+        bool isConstrained = false;
+        bool withConstraint = true;
+    };
+    const auto make = [&shared](const Fields& f) {
+        return std::make_shared<CommonItem>(
+            f.name, Value::valueWithString(f.defaultText), f.restorable, f.defaultHidden,
+            f.priority, Value::valueWithString(f.valueText), f.hidden, f.isConstrained,
+            f.withConstraint ? shared : qz::ConstraintList());
+    };
+    struct Case {
+        const char* what;
+        Fields fields;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same fields", Fields{}, true},
+        {"constrained flag only", Fields{.isConstrained = true}, true},
+        {"name", Fields{.name = "staple"}, false},
+        {"default", Fields{.defaultText = "on"}, false},
+        {"restorable", Fields{.restorable = false}, false},
+        {"default hidden", Fields{.defaultHidden = true}, false},
+        {"priority", Fields{.priority = 11}, false},
+        {"value", Fields{.valueText = "short"}, false},
+        {"hidden", Fields{.hidden = true}, false},
+        {"constraint list", Fields{.withConstraint = false}, false},
+    };
+    const auto base = make(Fields{});
+    for (const Case& c : cases) {
+        const auto other = make(c.fields);
+        EXPECT_EQ(base->compare(*other), c.equal) << c.what;
+        EXPECT_EQ(other->isEqual(base), c.equal) << c.what;
+    }
 }
 
 TEST(CommonItem, SettersAndRestoreDefault) {
@@ -136,6 +184,58 @@ TEST_F(ConstraintFixture, MacroFixedValues) {
     EXPECT_FALSE(missing->applyConstraints(items));
     EXPECT_EQ(missing->localizeValue(missing->value(), nullptr), "");
     EXPECT_FALSE(missing->description().empty());
+}
+
+TEST(CommonItem, DescriptionTextsNameClassNameValueAndConstraints) {
+    auto constraint = Constraint::constraintWithFixedValue(Value::valueWithString("on"), false);
+    constraint->addCondition(Equal::equalWithName("staple", Value::valueWithString("on")));
+    auto constrained = item("duplex", "off");
+    constrained->addConstraint(constraint);
+    const struct {
+        qz::PSDItemPtr item;
+        const char* text;
+    } cases[] = {
+        {item("duplex", "off"),
+         "QZ52M7K4_CLS_CommonItem {name:\"duplex\", value:\"QZ52M7K4_CLS_Value { \"off\" }\", "
+         "constraints:(\n)}"},
+        {constrained,
+         "QZ52M7K4_CLS_CommonItem {name:\"duplex\", value:\"QZ52M7K4_CLS_Value { \"off\" }\", "
+         "constraints:(\n"
+         "    QZ52M7K4_CLS_Constraint {fixedValue:\"QZ52M7K4_CLS_Value { \"on\" }\", conditions:(\n"
+         "    QZ52M7K4_CLS_Equal {name:\"staple\", value:\"QZ52M7K4_CLS_Value { \"on\" }\"}\n"
+         ")}\n"
+         ")}"},
+        {item("width", std::nullopt),
+         "QZ52M7K4_CLS_CommonItem {name:\"width\", value:\"QZ52M7K4_CLS_Value { \"(null)\" }\", "
+         "constraints:(\n)}"},
+        {qz::RangeItem::rangeItemWithName("zoom", Value::valueWithString("100"), true, false, 1, 25,
+                                          400, 1, 0),
+         "QZ52M7K4_CLS_RangeItem {name:\"zoom\", value:\"QZ52M7K4_CLS_Value { \"100\" }\", "
+         "constraints:(\n)}"},
+        {qz::StringItem::stringItemWithName("pjp_jobname_text", Value::valueWithString("job"), true,
+                                            false, 1, 0, 10, "nocheck", false, false),
+         "QZ52M7K4_CLS_StringItem {name:\"pjp_jobname_text\", "
+         "value:\"QZ52M7K4_CLS_Value { \"job\" }\", constraints:(\n)}"},
+        {qz::PickOneItem::pickOneItemWithName("staple", Value::valueWithString("off"), true, false,
+                                              1),
+         "QZ52M7K4_CLS_PickOneItem {name:\"staple\", value:\"QZ52M7K4_CLS_Value { \"off\" }\", "
+         "constraints:(\n)}"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.item->description(), c.text);
+    }
+    // A "@refitem:" fixed value naming no item leaves the item without a value.
+    auto missing = item("missing", "q");
+    PSDItemDict none;
+    auto refitem =
+        Constraint::constraintWithFixedValue(Value::valueWithString("@refitem:nope"), false);
+    missing->addConstraint(refitem);
+    ASSERT_TRUE(missing->applyConstraints(none));
+    EXPECT_EQ(
+        missing->description(),
+        "QZ52M7K4_CLS_CommonItem {name:\"missing\", value:\"(null)\", constraints:(\n"
+        "    QZ52M7K4_CLS_Constraint {fixedValue:\"QZ52M7K4_CLS_Value { \"@refitem:nope\" }\", "
+        "conditions:(\n)}\n)}");
 }
 
 TEST(CommonItem, LocalizeValueFallsBackFromKeyToValue) {

@@ -1,4 +1,5 @@
-// Constraints, value conditions and the textual conditions evaluated against item values.
+// Constraints, value conditions and the textual conditions evaluated against item values, and
+// the description texts of constraints and conditions.
 #include "model/items/commonitem.h"
 #include "model/constraints/conditioncheck.h"
 #include "model/constraints/constraint.h"
@@ -73,6 +74,33 @@ TEST(Constraint, EqualityComparesFlagFixedValueAndConditions) {
     auto notEqualCondition = Constraint::constraintWithFixedValue(nullptr, false);
     notEqualCondition->addCondition(NotEqual::notEqualWithName("a", Value::valueWithString("1")));
     EXPECT_FALSE(base->isEqual(notEqualCondition));
+}
+
+TEST(Constraint, DescriptionTextsOfConstraintsAndConditions) {
+    auto both = Constraint::constraintWithFixedValue(Value::valueWithString("off"), true);
+    both->addCondition(Equal::equalWithName("duplex", Value::valueWithString("long")));
+    both->addCondition(NotEqual::notEqualWithName("punch", Value::valueWithString(std::nullopt)));
+    const struct {
+        std::string description;
+        const char* text;
+    } cases[] = {
+        {Equal::equalWithName("duplex", Value::valueWithString("off"))->description(),
+         "QZ52M7K4_CLS_Equal {name:\"duplex\", value:\"QZ52M7K4_CLS_Value { \"off\" }\"}"},
+        {NotEqual::notEqualWithName("duplex", Value::valueWithString("off"))->description(),
+         "QZ52M7K4_CLS_NotEqual {name:\"duplex\", value:\"QZ52M7K4_CLS_Value { \"off\" }\"}"},
+        {NotEqual::notEqualWithName("duplex", nullptr)->description(),
+         "QZ52M7K4_CLS_NotEqual {name:\"duplex\", value:\"(null)\"}"},
+        {Constraint::constraintWithFixedValue(nullptr, false)->description(),
+         "QZ52M7K4_CLS_Constraint {fixedValue:\"(null)\", conditions:(\n)}"},
+        {both->description(),
+         "QZ52M7K4_CLS_Constraint {fixedValue:\"QZ52M7K4_CLS_Value { \"off\" }\", conditions:(\n"
+         "    QZ52M7K4_CLS_Equal {name:\"duplex\", value:\"QZ52M7K4_CLS_Value { \"long\" }\"},\n"
+         "    QZ52M7K4_CLS_NotEqual {name:\"punch\", value:\"QZ52M7K4_CLS_Value { \"(null)\" }\"}"
+         "\n)}"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.description, c.text);
+    }
 }
 
 TEST(ConditionCheck, ParsesTheConditionGrammar) {

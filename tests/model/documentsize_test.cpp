@@ -54,11 +54,21 @@ TEST_F(DocumentSizeTest, PaperOfThePageFormatInPointsAndMillimetres) {
 }
 
 TEST_F(DocumentSizeTest, MillimetresRoundHalvesAwayFromZero) {
-    // 2.5 mm is 7.086614... points; one hundredth more or less decides the rounding.
+    // 7.086614173228347 pt is exactly 2.5 mm in double precision, 12.755905511811024 pt exactly
+    // 4.5 mm: halves go away from zero (3, 5, -3), not to the even neighbour (2, 4, -2). Either
+    // side of a half, one ten-thousandth of a point decides.
     const struct {
         double points;
         double mm;
-    } cases[] = {{7.0866, 2.0}, {7.0867, 3.0}, {612.0, 216.0}, {0.0, 0.0}, {-7.0867, -3.0}};
+    } cases[] = {{7.086614173228347, 3.0},
+                 {12.755905511811024, 5.0},
+                 {-7.086614173228347, -3.0},
+                 {-12.755905511811024, -5.0},
+                 {7.0866, 2.0},
+                 {7.0867, 3.0},
+                 {612.0, 216.0},
+                 {0.0, 0.0},
+                 {-7.0867, -3.0}};
     for (const auto& c : cases) {
         size().setPaperSize({c.points, c.points});
         EXPECT_EQ(size().mmWidth(), c.mm) << c.points;

@@ -117,6 +117,30 @@ TEST_F(PickOneFixture, CopiesShareChoicesAndTheirFlags) {
     EXPECT_FALSE(copy->isEqual(duplex));
 }
 
+TEST_F(PickOneFixture, EveryConstraintOfAChoiceIsAsked) {
+    // "short" gets a second constraint: it holds while "lock_any" is "yes", the first does not.
+    auto second = Constraint::constraintWithFixedValue(nullptr, false);
+    second->addCondition(Equal::equalWithName("lock_any", Value::valueWithString("yes")));
+    duplex->elementList()[2]->addConstraint(second);
+    items.setObject(qz::CommonItem::commonItemWithName("lock_any", Value::valueWithString("yes"),
+                                                       true, false, 1),
+                    "lock_any");
+    EXPECT_TRUE(duplex->applyConstraints(items));
+    EXPECT_TRUE(duplex->elementList()[2]->isConstrained());
+    EXPECT_FALSE(duplex->elementList()[1]->isConstrained());
+}
+
+TEST_F(PickOneFixture, AChoiceCopySharesItsValueAndConstraints) {
+    const auto& original = duplex->elementList()[1];
+    const auto copy = original->copy();
+    EXPECT_EQ(copy->value().get(), original->value().get());
+    EXPECT_NE(&copy->constraintList(), &original->constraintList());
+    ASSERT_EQ(copy->constraintList().size(), 1u);
+    EXPECT_EQ(copy->constraintList()[0].get(), original->constraintList()[0].get());
+    EXPECT_TRUE(copy->isEqual(original));
+    EXPECT_EQ(copy->className(), "QZ52M7K4_CLS_Element");
+}
+
 TEST_F(PickOneFixture, ListOperationsAndLookups) {
     EXPECT_EQ(duplex->indexOfValue(Value::valueWithString("long")), 1);
     EXPECT_EQ(duplex->indexOfValue(Value::valueWithString("nope")), qz::ElementNotFound);

@@ -21,9 +21,11 @@ qz::RangeItemPtr range(std::int64_t min, std::int64_t max, std::int64_t exponent
 
 TEST(RangeItem, SetValueChecksTheStoredNumber) {
     auto item = range(0, 100, 1);
-    const std::pair<const char*, bool> cases[] = {{"100", true},  {"0", true},   {"100.5", false},
-                                                  {"12.5", true}, {"abc", true}, {"-1", false},
-                                                  {"1e3", false}};
+    // The range is checked on the number as written: no rounding comes first.
+    const std::pair<const char*, bool> cases[] = {
+        {"100", true},     {"0", true},     {"100.5", false}, {"12.5", true},
+        {"abc", true},     {"-1", false},   {"1e3", false},   {"100.4", false},
+        {"100.04", false}, {"-0.4", false}, {"99.6", true},   {"0.4", true}};
     for (const auto& [text, accepted] : cases) {
         item->setValue(Value::valueWithString("50"));
         item->setValue(Value::valueWithString(text));
@@ -97,7 +99,12 @@ TEST(RangeItem, CopiesAndEquality) {
     auto item = range(0, 100, 1);
     EXPECT_TRUE(item->copy()->isEqual(item));
     EXPECT_FALSE(range(0, 101, 1)->isEqual(item));
+    EXPECT_FALSE(range(1, 100, 1)->isEqual(item));
     EXPECT_FALSE(range(0, 100, 2)->isEqual(item));
+    const auto steppedBy5 = RangeItem::rangeItemWithName("r", Value::valueWithString("50"), true,
+                                                         false, 1, 0, 100, 5, 1);
+    EXPECT_FALSE(steppedBy5->isEqual(item));
+    EXPECT_FALSE(item->isEqual(steppedBy5));
     EXPECT_EQ(item->copy()->className(), "QZ52M7K4_CLS_RangeItem");
 }
 
@@ -158,6 +165,36 @@ TEST(StringItem, DefaultIsAlwaysAcceptedAndDisplayIsTheText) {
     EXPECT_FALSE(text(0, 5, "numeric")->isAcceptableCharTypesInString("4.2"));
     EXPECT_TRUE(item->copy()->isEqual(item));
     EXPECT_FALSE(text(0, 0, "alphabet", "abc")->isEqual(item));
+}
+
+TEST(StringItem, EqualityTakesLimitsCharacterTypesMaskedAndRequired) {
+    struct Case {
+        const char* what;
+        std::int64_t min, max;
+        const char* acceptable;
+        bool masked, required;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same fields", 0, 8, "nocheck", false, false, true},
+        {"min", 1, 8, "nocheck", false, false, false},
+        {"max", 0, 9, "nocheck", false, false, false},
+        {"character types", 0, 8, "numeric", false, false, false},
+        {"masked", 0, 8, "nocheck", true, false, false},
+        {"required", 0, 8, "nocheck", false, true, false},
+    };
+    const auto make = [](const Case& c) {
+        return StringItem::stringItemWithName("loginusername", Value::valueWithString("u"), true,
+                                              false, 1, c.min, c.max, c.acceptable, c.masked,
+                                              c.required);
+    };
+    const auto base = make(cases[0]);
+    for (const Case& c : cases) {
+        const auto other = make(c);
+        EXPECT_EQ(other->isEqual(base), c.equal) << c.what;
+        EXPECT_EQ(base->isEqual(other), c.equal) << c.what;
+        EXPECT_TRUE(other->copy()->isEqual(other)) << c.what;
+    }
 }
 
 } // namespace

@@ -112,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"inch", "cell_width_inch", "1000", "254", "1000", "7200"},
         // point x 0.35277777777777775 and x 0.013888888888888888: 612.0 pt -> 215.9 -> 216 mm
         MirrorCase{"point", "cell_width_point", "6120", "216", "850", "6120"},
-        // 283.5 pt = 100.01 mm -> 100, 3.9375 in -> 394 (half away from zero)
+        // 283.5 pt = 100.01 mm -> 100, 3.9375 in -> 393.75 hundredths -> 394
         MirrorCase{"point", "cell_width_point", "2835", "100", "394", "2835"},
+        // Exact halves go away from zero, not to the even neighbour: 7.50 in = 190.5 mm -> 191,
+        // 45.0 pt = 0.625 in -> 62.5 hundredths -> 63 (and 15.875 mm -> 16).
+        MirrorCase{"inch", "cell_width_inch", "750", "191", "750", "5400"},
+        MirrorCase{"point", "cell_width_point", "450", "16", "63", "450"},
         // The changed item is not the selected unit's: nothing is mirrored.
         MirrorCase{"inch", "cell_width_mm", "297", "297", "827", "5953"},
         MirrorCase{"point", "cell_width_inch", "1000", "210", "1000", "5953"},
@@ -190,6 +194,24 @@ TEST_F(UnitConverterTest, ValueWithItemNeedsTwoRangeItems) {
     EXPECT_EQ(made->stringValue(), "827"); // 210 mm = 8.2677 in
     EXPECT_EQ(MeasurementUnitConverter::valueWithItem(db_->item("cell_unit"), inch, 1.0), nullptr);
     EXPECT_EQ(MeasurementUnitConverter::valueWithItem(mm, nullptr, 1.0), nullptr);
+}
+
+TEST_F(UnitConverterTest, ValueWithItemRoundsExactHalvesAwayFromZero) {
+    // Points in tenths to inches in hundredths: 45.0 pt = 62.5, 30.6 pt = 42.5 hundredths.
+    const auto inch = qzctx::range("offset_inch", 0, -10000, 10000, 2);
+    const struct {
+        long long points;
+        const char* stored;
+        const char* shown;
+    } cases[] = {{450, "63", "0.63"},    {-450, "-63", "-0.63"}, {306, "43", "0.43"},
+                 {-306, "-43", "-0.43"}, {449, "62", "0.62"},    {0, "0", "0"}};
+    for (const auto& c : cases) {
+        const auto point = qzctx::range("offset_point", c.points, -10000, 10000, 1);
+        const auto made = MeasurementUnitConverter::valueWithItem(point, inch, qz::kPointToInch);
+        ASSERT_NE(made, nullptr) << c.points;
+        EXPECT_EQ(made->stringValue(), c.stored) << c.points;
+        EXPECT_EQ(made->localizedValue(), c.shown) << c.points;
+    }
 }
 
 TEST_F(UnitConverterTest, FormatsWithoutThreeRangeItemsGiveNoConverter) {
