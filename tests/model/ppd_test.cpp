@@ -1,8 +1,9 @@
-// Tests of PPD access, the predefined paper sizes and locale number text, on real PPD files
-// opened with libcups.
-#include "model/units/decimalseparator.h"
+// Tests of PPD access, the predefined paper sizes (display names from the driver's own strings)
+// and locale number text, on real PPD files opened with libcups.
 #include "model/ppd/ppd.h"
+#include "model/units/decimalseparator.h"
 #include "model/units/predefinedsize.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "ppdfile_testsupport.h"
 
@@ -30,6 +31,7 @@ TEST_F(PPDTest, ValueForKeyReadsFirstAttributeOfAMainKeyword) {
     PPD ppd(sizes.file);
     EXPECT_EQ(ppd.ppdValueForKey("QZPsdModelName"), "model-a");
     EXPECT_EQ(ppd.ppdValueForKey("QZPsdDirectory"), "/usr/share/quorvane-driver/psd");
+    // The first in the file ("zeta"), not the first by option keyword ("alpha").
     EXPECT_EQ(ppd.ppdValueForKey("QZPickOneExtItems"), "QZColorProfile");
     EXPECT_EQ(ppd.ppdValueForKey("QZNotThere"), std::nullopt);
     EXPECT_EQ(ppd.className(), "PPD");
@@ -146,6 +148,35 @@ TEST(PreDefinedSizeTest, CatalogOnlySizesAndTheGltTolerance) {
     EXPECT_EQ(PreDefinedSize::acceptableRangeMilliPoint(), 1000);
     EXPECT_EQ(glt->description(), "<QZ52M7K4_CLS_PreDefinedSize name=glt "
                                   "localizedName=pmc_papersize_glt width=576000 height=756000>");
+}
+
+TEST(PreDefinedSizeTest, CatalogOnlySizesAreShownWithTheDriversStrings) {
+    platform::ScopedLocaleOverride english(platform::Locale{"en_US", false, ".", ","});
+    const platform::Bundle bundle(std::string(QZ_SOURCE_DIR) + "/resources");
+    const std::pair<const char*, const char*> expected[] = {
+        {"glt", "GLT (8 x 10.5 in)"},
+        {"lineslider2", "Line Slider 2 (210 x 340 mm)"},
+        {"bd", "BD (182 x 210 mm)"},
+        {"lineslider1", "Line Slider 1 (170 x 210 mm)"},
+        {"doublepostcard", "Double Postcard (148 x 200 mm)"},
+    };
+    const auto catalog = PreDefinedSize::paperSizesForCatalogOnly(&bundle);
+    ASSERT_EQ(catalog.size(), 5u);
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        EXPECT_EQ(catalog[i]->name(), expected[i].first);
+        EXPECT_EQ(catalog[i]->localizedName(), expected[i].second);
+    }
+
+    // A size found by its dimensions carries the same display name; PPD sizes keep their own.
+    OpenPPD none(fixturePPDPath("keystore-base.ppd"));
+    ASSERT_NE(none.file, nullptr);
+    const auto bd = PreDefinedSize::sizeWithWidth(516400, 594100, PPD(none.file), &bundle);
+    ASSERT_TRUE(bd);
+    EXPECT_EQ(bd->localizedName(), "BD (182 x 210 mm)");
+    OpenPPD sizes(fixturePPDPath("sizes-and-options.ppd"));
+    const auto letter = PreDefinedSize::sizeWithWidth(576000, 756000, PPD(sizes.file), &bundle);
+    ASSERT_TRUE(letter);
+    EXPECT_EQ(letter->localizedName(), "US Letter");
 }
 
 platform::Locale localeWith(const char* decimal, const char* grouping) {
