@@ -111,13 +111,14 @@ void AppSocketSink::run() {
                 }
                 continue;
             }
-            // End of the job (or a broken connection): close it and publish the file.
+            // End of the job (or a broken connection): the file is complete and published
+            // before the peer sees the connection close, so a test may count it at once.
             close(connection.file);
-            close(connection.fd);
             {
                 std::lock_guard lock(mutex_);
                 completed_.push_back(connection.path);
             }
+            close(connection.fd);
             changed_.notify_all();
             open.erase(fds[i].fd);
         }

@@ -320,12 +320,13 @@ void JmfHttpServer::answer(int fd, JmfRequest& request) {
                         "\r\nContent-Type: " + type +
                         "\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\nConnection: close\r\n\r\n" + body;
-    sendAll(fd, reply);
-    shutdown(fd, SHUT_WR);
+    // Recorded before the client can see the answer, so a test may read it at once.
     {
         std::lock_guard lock(mutex_);
         requests_[index].status = status;
     }
+    sendAll(fd, reply);
+    shutdown(fd, SHUT_WR);
 }
 
 } // namespace qz::rig

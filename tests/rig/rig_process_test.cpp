@@ -142,6 +142,24 @@ TEST(AppSocketSink, KeepsEachConnectionAsOneJobAndClosesAtItsEnd) {
     EXPECT_THROW(sink.jobBytes(2), RigError);
 }
 
+TEST(AppSocketSink, AJobIsCountedBeforeThePeerSeesItsConnectionClose) {
+    LoopbackAddress address;
+    AppSocketSink sink(address.text());
+    for (size_t job = 1; job <= 3; ++job) {
+        int fd = connectTo(address.text(), 9100);
+        ASSERT_GE(fd, 0);
+        const std::string bytes = "job " + std::to_string(job);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        shutdown(fd, SHUT_WR);
+        char byte;
+        EXPECT_EQ(read(fd, &byte, 1), 0); // the sink closed its side: the job has ended
+        close(fd);
+        // Read at once, without waiting: the sink published the job before it closed.
+        ASSERT_EQ(sink.jobCount(), job);
+        EXPECT_EQ(sink.jobBytes(job - 1), bytes);
+    }
+}
+
 // --- SNMP agent ------------------------------------------------------------------------------
 
 TEST(SnmpOids, AreBuiltFromTheEnterpriseNumber) {
@@ -302,6 +320,7 @@ TEST_F(JmfServerTest, AnswersTheResponseFileAndRecordsTheRequest) {
     EXPECT_EQ(requests[0].headers.at("content-length"), std::to_string(query.size()));
     EXPECT_FALSE(requests[0].headers.at("host").empty());
     EXPECT_EQ(requests[0].status, 200);
+    EXPECT_EQ(requests[1].status, 200) << "read at once after the answer arrived";
 }
 
 TEST_F(JmfServerTest, RefusesOtherPathsMethodsAndMediaTypes) {
