@@ -15,6 +15,7 @@
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/tableitemutl.h"
 #include "platform/tqg/textconversion.h"
+#include "qz/vocabulary.h"
 
 #include <charconv>
 #include <cstring>
@@ -45,18 +46,18 @@ using quorvane_driver::toWstringFromInt;
 
 // Items the job's options may give beside those of the keyword conversion.
 constexpr const char* kExtraOptionItems[] = {
-    "adjustimgpos_leftrightmargin_mm_negate",
-    "adjustimgpos_leftrightmargin_inch_negate",
-    "adjustimgpos_leftrightmargin_point_negate",
-    "adjustimgpos_topbottommargin_mm_negate",
-    "adjustimgpos_topbottommargin_inch_negate",
-    "adjustimgpos_topbottommargin_point_negate",
-    "sp_exception_adjustimgpos_leftrightmargin_mm_negate",
-    "sp_exception_adjustimgpos_leftrightmargin_inch_negate",
-    "sp_exception_adjustimgpos_leftrightmargin_point_negate",
-    "sp_exception_adjustimgpos_topbottommargin_mm_negate",
-    "sp_exception_adjustimgpos_topbottommargin_inch_negate",
-    "sp_exception_adjustimgpos_topbottommargin_point_negate",
+    qz::vocabulary::psd_adjustimgposLeftrightmarginMmNegate,
+    qz::vocabulary::psd_adjustimgposLeftrightmarginInchNegate,
+    qz::vocabulary::psd_adjustimgposLeftrightmarginPointNegate,
+    qz::vocabulary::psd_adjustimgposTopbottommarginMmNegate,
+    qz::vocabulary::psd_adjustimgposTopbottommarginInchNegate,
+    qz::vocabulary::psd_adjustimgposTopbottommarginPointNegate,
+    qz::vocabulary::psd_spExceptionAdjustimgposLeftrightmarginMmNegate,
+    qz::vocabulary::psd_spExceptionAdjustimgposLeftrightmarginInchNegate,
+    qz::vocabulary::psd_spExceptionAdjustimgposLeftrightmarginPointNegate,
+    qz::vocabulary::psd_spExceptionAdjustimgposTopbottommarginMmNegate,
+    qz::vocabulary::psd_spExceptionAdjustimgposTopbottommarginInchNegate,
+    qz::vocabulary::psd_spExceptionAdjustimgposTopbottommarginPointNegate,
 };
 
 // Option values that the PPD spells differently from the item.
@@ -66,8 +67,8 @@ struct OptionValueRow {
     const char* ppdValue;
 };
 constexpr OptionValueRow kOptionValueTable[] = {
-    {"duplex", "off", "None"},
-    {"resolution", "1200", "1200x1200dpi"},
+    {qz::vocabulary::psd_duplex, qz::vocabulary::psd_duplex_off, "None"},
+    {qz::vocabulary::psd_resolution, "1200", "1200x1200dpi"},
 };
 
 // Ticket keys stored behind a scope prefix, by the text they begin with.
@@ -181,23 +182,27 @@ JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bund
     mediaCatalogAccess_ = std::make_shared<qz::MediaCatalogAccess>();
     createCapsDB(jobInfo);
 
-    const char* metric = jobInfo.getCupsOption(std::string("use_metric_system"));
+    const char* metric = jobInfo.getCupsOption(std::string(qz::vocabulary::psd_useMetricSystem));
     const std::string metricValue =
-        metric != nullptr ? std::string(metric) : capsDB_->itemValueString("use_metric_system");
-    measurementUnit_ = metricValue == "no" ? L"inch" : L"mm";
+        metric != nullptr ? std::string(metric)
+                          : capsDB_->itemValueString(qz::vocabulary::psd_useMetricSystem);
+    measurementUnit_ = metricValue == qz::vocabulary::psd_useMetricSystemNo ? L"inch" : L"mm";
 
-    if (capsDB_->itemValueString("pjp_userid_text").empty()) {
-        capsDB_->setItemValue("pjp_userid_text", cutText(jobInfo.user(), kMaxJobText));
+    if (capsDB_->itemValueString(qz::vocabulary::psd_pjpUseridText).empty()) {
+        capsDB_->setItemValue(qz::vocabulary::psd_pjpUseridText,
+                              cutText(jobInfo.user(), kMaxJobText));
     }
-    if (capsDB_->itemValueString("pjp_jobname_text").empty()) {
-        capsDB_->setItemValue("pjp_jobname_text", cutText(jobInfo.title(), kMaxJobText));
+    if (capsDB_->itemValueString(qz::vocabulary::psd_pjpJobnameText).empty()) {
+        capsDB_->setItemValue(qz::vocabulary::psd_pjpJobnameText,
+                              cutText(jobInfo.title(), kMaxJobText));
     }
-    if (capsDB_->itemValueString("useapplicationcopies") == "on") {
-        capsDB_->setItemValue("copies", jobInfo.copies());
+    if (capsDB_->itemValueString(qz::vocabulary::psd_useapplicationcopies) ==
+        qz::vocabulary::psd_useapplicationcopies_on) {
+        capsDB_->setItemValue(qz::vocabulary::psd_copies, jobInfo.copies());
     }
     const std::string orientation = jobInfo.jobOrientation();
-    if (capsDB_->itemValueString("orientation") != orientation) {
-        capsDB_->setItemValue("orientation", orientation);
+    if (capsDB_->itemValueString(qz::vocabulary::psd_orientation) != orientation) {
+        capsDB_->setItemValue(qz::vocabulary::psd_orientation, orientation);
     }
 
     createJTIMapWithCapsDB();
@@ -378,7 +383,8 @@ void JobTicketInfo::setCustomPaperSizes() {
         return;
     }
     const auto rows = quorvane_driver::TableItemUtl::DecodeTable(table);
-    const long long max = decimalInteger(capsDB_->itemValueString("custompapersize_maxentries"));
+    const long long max =
+        decimalInteger(capsDB_->itemValueString(qz::vocabulary::psd_custompapersizeMaxentries));
     for (long long n = 1; n <= max && static_cast<std::size_t>(n) <= rows.size(); ++n) {
         const std::vector<std::wstring>& row = rows[static_cast<std::size_t>(n - 1)];
         if (row.size() < 4) {

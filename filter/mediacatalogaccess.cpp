@@ -11,6 +11,7 @@
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"
 #include "platform/tqg/textconversion.h"
+#include "qz/vocabulary.h"
 
 #include <charconv>
 #include <cmath>
@@ -33,15 +34,16 @@ struct JobMediaRow {
     const wchar_t* numberKey;
 };
 constexpr JobMediaRow kJobMediaRows[] = {
-    {"standardpages_mediacatalog_name", L"_job_mediacatalog_name_number"},
-    {"bookletcover_mediacatalog_name",
+    {vocabulary::psd_standardpagesMediacatalogName, L"_job_mediacatalog_name_number"},
+    {vocabulary::psd_bookletcoverMediacatalogName,
      L"_bookletcover_bookbinding_cover_input_mediacatalog_name_number"},
-    {"insertjobseparationsheet_mediacatalog_name",
+    {vocabulary::psd_insertjobseparationsheetMediacatalogName,
      L"_separation_separation_perjob_input_mediacatalog_name_number"},
-    {"insertseparationsheet_mediacatalog_name",
+    {vocabulary::psd_insertseparationsheetMediacatalogName,
      L"_separation_separation_percopy_input_mediacatalog_name_number"},
-    {"psp_slipsheet_mediacatalog_name", L"_slipsheet1_slip_input_mediacatalog_name_number"},
-    {"perfectbinding_coversheet_mediacatalog_name",
+    {vocabulary::psd_pspSlipsheetMediacatalogName,
+     L"_slipsheet1_slip_input_mediacatalog_name_number"},
+    {vocabulary::psd_perfectbindingCoversheetMediacatalogName,
      L"perfectbinding_input_mediacatalog_name_number"},
 };
 
@@ -209,7 +211,7 @@ JTIMap MediaCatalogAccess::createJTIMapWithSpecialPage(const JobInfo& jobInfo) {
     writeLog(LogLevel::Light, "BEGIN: %s", signature);
     workingMap_.clear();
     try {
-        const std::wstring uuid = jobInfo.getCupsOption(std::wstring(L"psp_uuid"));
+        const std::wstring uuid = jobInfo.getCupsOption(toWideString(vocabulary::psd_pspUuid));
         if (uuid.empty()) {
             writeLog(LogLevel::Light, "Can't get the UUID of a special pages file.");
             writeLog(LogLevel::Light, "END: %s", signature);

@@ -5,6 +5,7 @@
 #include "base/driverlog.h"
 #include "model/psd/psdparser.h"
 #include "platform/foundation/bundle.h"
+#include "qz/vocabulary.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -14,7 +15,7 @@ namespace qz {
 namespace {
 
 // The item whose display text also counts when values are set in bulk.
-constexpr const char* kDocumentSizeItem = "documentsize";
+constexpr const char* kDocumentSizeItem = vocabulary::psd_documentsize;
 
 bool sameDisplayText(const ValuePtr& a, const ValuePtr& b) {
     if (!a || !b || !a->localizedValue() || !b->localizedValue()) {
@@ -216,8 +217,9 @@ void CapsDB::validate() {
 }
 
 const std::vector<std::string>& CapsDB::snapshotSkippedItemNames() {
-    static const std::vector<std::string> kSkipped = {"menulist", "pwmk_namelist", "padc_namelist",
-                                                      "specialtoner_namelist"};
+    static const std::vector<std::string> kSkipped = {
+        vocabulary::psd_menulist, vocabulary::psd_pwmkNamelist, vocabulary::psd_padcNamelist,
+        vocabulary::psd_specialtonerNamelist};
     return kSkipped;
 }
 

@@ -6,6 +6,7 @@
 #include "model/ppd/custompaperppdstore.h"
 #include "model/units/decimalseparator.h"
 #include "model/items/tableitem.h"
+#include "qz/vocabulary.h"
 
 #include <optional>
 #include <utility>
@@ -15,7 +16,7 @@ namespace qz {
 namespace {
 
 constexpr const char* kCustomPaperChoicePrefix = "custompapersize";
-constexpr const char* kCustomPaperTableItem = "custompapersize_setting";
+constexpr const char* kCustomPaperTableItem = vocabulary::psd_custompapersizeSetting;
 
 // One entry of the table as the loader uses it.
 struct CustomPaperEntry {
@@ -66,18 +67,18 @@ CustomPaperSizeLoader::CustomPaperSizeLoader(std::shared_ptr<PPD> ppd) : ppd_(st
 
 const std::vector<std::string>& CustomPaperSizeLoader::QV_listOfPaperSizePSDItems() {
     static const std::vector<std::string> names = {
-        "documentsize",
-        "printsize",
-        "papersettings_papersize",
-        "perfectbinding_coversheetsize",
-        "insertseparationsheet_printsize",
-        "insertjobseparationsheet_printsize",
-        "psp_slipsheet_printsize",
-        "bookletcover_printsize",
-        "sp_frontcover_printsize",
-        "sp_backcover_printsize",
-        "sp_exception_printsize",
-        "psp_insert_printsize",
+        vocabulary::psd_documentsize,
+        vocabulary::psd_printsize,
+        vocabulary::psd_papersettingsPapersize,
+        vocabulary::psd_perfectbindingCoversheetsize,
+        vocabulary::psd_insertseparationsheetPrintsize,
+        vocabulary::psd_insertjobseparationsheetPrintsize,
+        vocabulary::psd_pspSlipsheetPrintsize,
+        vocabulary::psd_bookletcoverPrintsize,
+        vocabulary::psd_spFrontcoverPrintsize,
+        vocabulary::psd_spBackcoverPrintsize,
+        vocabulary::psd_spExceptionPrintsize,
+        vocabulary::psd_pspInsertPrintsize,
     };
     return names;
 }

@@ -8,6 +8,7 @@
 #include "model/items/pickoneitem.h"
 #include "model/ppd/ppd.h"
 #include "platform/foundation/bundle.h"
+#include "qz/vocabulary.h"
 
 #include <cctype>
 
@@ -16,7 +17,7 @@ namespace qz {
 namespace {
 
 constexpr const char* kHalftoneKey = "QZHalftone";
-constexpr const char* kHalftoneItem = "phlftn_set";
+constexpr const char* kHalftoneItem = vocabulary::psd_phlftnSet;
 
 constexpr const char* kHalftoneNames[] = {
     "150Dot",

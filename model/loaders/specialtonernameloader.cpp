@@ -5,13 +5,14 @@
 #include "model/database/capsdb.h"
 #include "model/ppd/dynamicppdreader.h"
 #include "model/ppd/ppd.h"
+#include "qz/vocabulary.h"
 
 namespace qz {
 
 namespace {
 
 constexpr const char* kSpecialTonerNameKey = "QZSpecialTonerName";
-constexpr const char* kSpecialTonerItem = "specialtoner_bidistatus";
+constexpr const char* kSpecialTonerItem = vocabulary::psd_specialtonerBidistatus;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/object.h"
 #include "platform/foundation/plist.h"
+#include "qz/vocabulary.h"
 
 #include <cstddef>
 #include <memory>
@@ -21,12 +22,16 @@ inline constexpr const char* kUpdatingPPDJobTitle = "Updating PPD.";
 inline constexpr std::size_t kCustomPaperCount = 10;
 
 // Keys of the table's eight parallel arrays.
-inline constexpr const char* kCustomPaperNameKey = "custompapersize_name_register";
-inline constexpr const char* kCustomPaperUnitKey = "custompapersize_unit_register";
-inline constexpr const char* kCustomPaperWidthMmKey = "custompapersize_width_mm_register";
-inline constexpr const char* kCustomPaperLengthMmKey = "custompapersize_length_mm_register";
-inline constexpr const char* kCustomPaperWidthInchKey = "custompapersize_width_inch_register";
-inline constexpr const char* kCustomPaperLengthInchKey = "custompapersize_length_inch_register";
+inline constexpr const char* kCustomPaperNameKey = vocabulary::psd_custompapersizeNameRegister;
+inline constexpr const char* kCustomPaperUnitKey = vocabulary::psd_custompapersizeUnitRegister;
+inline constexpr const char* kCustomPaperWidthMmKey =
+    vocabulary::psd_custompapersizeWidthMmRegister;
+inline constexpr const char* kCustomPaperLengthMmKey =
+    vocabulary::psd_custompapersizeLengthMmRegister;
+inline constexpr const char* kCustomPaperWidthInchKey =
+    vocabulary::psd_custompapersizeWidthInchRegister;
+inline constexpr const char* kCustomPaperLengthInchKey =
+    vocabulary::psd_custompapersizeLengthInchRegister;
 inline constexpr const char* kCustomPaperWidthPointKey = "custompapersize_width_point_register";
 inline constexpr const char* kCustomPaperLengthPointKey = "custompapersize_length_point_register";
 

@@ -7,6 +7,7 @@
 #include "model/items/value.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/range.h"
+#include "qz/vocabulary.h"
 
 #include <optional>
 #include <string>
@@ -19,16 +20,20 @@ namespace qz {
 enum class SpecialPageKind { Exception, Chapter, Insertion, TabStock, FrontCover, BackCover };
 
 // Key of the record type in a record dictionary, and the keys of the kinds' position data.
-inline constexpr const char* kSpecialPageRecordTypeKey = "qv_specialpage_recordtype";
-inline constexpr const char* kExceptionPageRangeStartKey = "psp_exception_pagerange_start";
-inline constexpr const char* kExceptionPageRangeEndKey = "psp_exception_pagerange_end";
-inline constexpr const char* kExceptionPageRangeValueKey = "psp_exception_pagerange_value";
-inline constexpr const char* kChapterPageRangeStartKey = "psp_chapter_pagerange_start";
-inline constexpr const char* kChapterPageRangeEndKey = "psp_chapter_pagerange_end";
-inline constexpr const char* kInsertPagePositionValueKey = "psp_insert_pageposition_value";
-inline constexpr const char* kTabStockPrintTabKey = "psp_tabstock_printtab";
-inline constexpr const char* kInsertInsertSheetsKey = "psp_insert_insertsheets";
-inline constexpr const char* kInsertPaperSelectionTypeKey = "psp_insert_paperselectiontype";
+inline constexpr const char* kSpecialPageRecordTypeKey = vocabulary::psd_qvSpecialpageRecordtype;
+inline constexpr const char* kExceptionPageRangeStartKey =
+    vocabulary::psd_pspExceptionPagerangeStart;
+inline constexpr const char* kExceptionPageRangeEndKey = vocabulary::psd_pspExceptionPagerangeEnd;
+inline constexpr const char* kExceptionPageRangeValueKey =
+    vocabulary::psd_pspExceptionPagerangeValue;
+inline constexpr const char* kChapterPageRangeStartKey = vocabulary::psd_pspChapterPagerangeStart;
+inline constexpr const char* kChapterPageRangeEndKey = vocabulary::psd_pspChapterPagerangeEnd;
+inline constexpr const char* kInsertPagePositionValueKey =
+    vocabulary::psd_pspInsertPagepositionValue;
+inline constexpr const char* kTabStockPrintTabKey = vocabulary::psd_pspTabstockPrinttab;
+inline constexpr const char* kInsertInsertSheetsKey = vocabulary::psd_pspInsertInsertsheets;
+inline constexpr const char* kInsertPaperSelectionTypeKey =
+    vocabulary::psd_pspInsertPaperselectiontype;
 
 // Top-level keys of the special-pages property list.
 inline constexpr const char* kSpecialPagesPrivateKey = "private";

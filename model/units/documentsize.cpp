@@ -5,6 +5,7 @@
 #include "model/database/capsdb.h"
 #include "model/database/metadata.h"
 #include "platform/printing/hostcallback.h"
+#include "qz/vocabulary.h"
 
 #include <cmath>
 #include <cstdint>
@@ -114,7 +115,7 @@ Size DocumentSize::ppdSizeWithDocumentSize(const std::string& sizeKeyword) const
 }
 
 double DocumentSize::previewCharacterScale() const {
-    const std::optional<std::string> keyword = itemValueText("documentsize");
+    const std::optional<std::string> keyword = itemValueText(vocabulary::psd_documentsize);
     if (!keyword) {
         return 0.0;
     }
@@ -126,8 +127,8 @@ double DocumentSize::previewCharacterScale() const {
 Rect DocumentSize::calcScalingPreviewRect(Rect rect) const {
     double aspect = kDefaultPreviewAspect;
     const std::shared_ptr<CapsDB>& capsDB = Metadata::sharedInstance()->capsDB();
-    if (capsDB && capsDB->hasItem("documentsize")) {
-        const std::optional<std::string> keyword = itemValueText("documentsize");
+    if (capsDB && capsDB->hasItem(vocabulary::psd_documentsize)) {
+        const std::optional<std::string> keyword = itemValueText(vocabulary::psd_documentsize);
         const Size size = keyword ? ppdSizeWithDocumentSize(*keyword) : Size{};
         if (!isUsableSize(size)) {
             return rect;
@@ -145,7 +146,8 @@ Rect DocumentSize::calcScalingPreviewRect(Rect rect) const {
     const double side = shorter / std::sqrt(aspect + 1.0);
     const double other = aspect * side;
     Rect fitted = rect;
-    const bool portrait = itemValueText("orientation") == std::optional<std::string>("portrait");
+    const bool portrait = itemValueText(vocabulary::psd_orientation) ==
+                          std::optional<std::string>(vocabulary::psd_orientation_portrait);
     const bool otherIsWidth = portrait ? aspect < 1.0 : aspect > 1.0;
     fitted.width = otherIsWidth ? other : side;
     fitted.height = otherIsWidth ? side : other;
