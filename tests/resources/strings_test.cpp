@@ -1,9 +1,9 @@
 // Checks the English strings table: it reads as "key" = "value"; lines, holds no key twice, and
 // gives every item name and choice value of the vocabulary, and every key the model builds
 // beyond it, a display text, so that no setting shows a raw name.
-#include "model/custompaperppdstore.h"
-#include "model/halftoneloader.h"
-#include "model/predefinedsize.h"
+#include "model/loaders/halftoneloader.h"
+#include "model/ppd/custompaperppdstore.h"
+#include "model/units/predefinedsize.h"
 #include "qz/resourcepaths.h"
 #include "qz/vocabulary.h"
 
