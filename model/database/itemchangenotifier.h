@@ -87,7 +87,6 @@ public:
 
     const std::vector<ObserverEntry>& observerList() const { return observerList_; }
     const std::deque<PSDItemList>& itemListQueue() const { return itemListQueue_; }
-    void setItemListQueue(std::deque<PSDItemList> queue) { itemListQueue_ = std::move(queue); }
     [[nodiscard]] bool isNotifying() const { return isNotifying_; }
 
 private:
