@@ -10,10 +10,11 @@ import sys
 
 NAME = re.compile(r"^[A-Za-z0-9_.\-]+$")
 ATTR = re.compile(r"^[A-Za-z][A-Za-z0-9]*$")
-JDFTEXT = re.compile(r"^[A-Za-z0-9_.\-]+$")
+JDFTEXT = re.compile(r"^[A-Za-z0-9_.+\-]+$")  # "+" stands for a blank (XYPair texts)
+NO_PROCESS = "-"  # the value says "none of this": the JDF leaves the process out
 HOMES = {
     "ComponentLink", "DigitalPrintingParams", "LayoutPreparationParams", "StitchingParams",
-    "HoleMakingParams", "FoldingParams", "TrimmingParams",
+    "HoleMakingParams", "FoldingParams", "TrimmingParams", "Media",
 }
 PASS_THROUGH = {"*int", "*real", "*nmtoken"}
 KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
@@ -74,6 +75,26 @@ def pairs(path, line_no, text, what):
     return result
 
 
+def check_home_values(path, line_no, item, home_values, conversions, choices):
+    """A mapped home lists every ticket value of the item once: with its JDF attributes, with
+    NO_PROCESS, or with nothing (JDF has no form for it: the value travels privately)."""
+    ticket_values = [dict(conversions).get(choice, choice) for choice in choices[item]]
+    listed = []
+    for value, attributes in pairs(path, line_no, home_values, "home value"):
+        if ticket_values and value not in ticket_values:
+            fail(path, line_no, f"home value '{value}' is no ticket value of '{item}'")
+        listed.append(value)
+        if attributes in ("", NO_PROCESS):
+            continue
+        for attr_text in attributes.split(","):
+            name, sep, text = attr_text.partition(":")
+            if not sep or not ATTR.match(name) or not JDFTEXT.match(text):
+                fail(path, line_no, f"bad JDF attribute '{attr_text}'")
+    missing = [value for value in ticket_values if value not in listed]
+    if missing:
+        fail(path, line_no, f"home values of '{item}' miss {', '.join(missing)}")
+
+
 def read_table(path, items, choices):
     rows = {}
     with open(path, encoding="utf-8") as data:
@@ -108,17 +129,7 @@ def read_table(path, items, choices):
                 if home_values in PASS_THROUGH:
                     pass
                 else:
-                    seen = set()
-                    for value, attributes in pairs(path, line_no, home_values, "home value"):
-                        parts = []
-                        for attr_text in attributes.split(","):
-                            name, sep, text = attr_text.partition(":")
-                            if not sep or not ATTR.match(name) or not JDFTEXT.match(text):
-                                fail(path, line_no, f"bad JDF attribute '{attr_text}'")
-                            parts.append((name, text))
-                        if tuple(parts) in seen:
-                            fail(path, line_no, "two values share one JDF form")
-                        seen.add(tuple(parts))
+                    check_home_values(path, line_no, item, home_values, conversions, choices)
             elif home_values:
                 fail(path, line_no, "home values without a home")
             rows[item] = (line_no, key or item, values, mask, home, home_values)

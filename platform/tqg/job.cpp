@@ -27,7 +27,9 @@ namespace {
 using quorvane_driver::toUtf8String;
 using quorvane_driver::toWideString;
 using quorvane_driver::toWstringFromInt;
+using quorvane_driver::detail::HomeForm;
 using quorvane_driver::detail::HomeKind;
+using quorvane_driver::detail::HomeValue;
 using quorvane_driver::detail::JdfAttribute;
 using quorvane_driver::detail::KeyRow;
 
@@ -84,15 +86,17 @@ constexpr const wchar_t* kCustomPaperUnits[] = {L"inch", L"mm", L"point"};
 struct Resource {
     const char* element;
     const char* process; // nullptr: no process of its own
+    const char* resourceClass;
     bool always;
 };
 constexpr Resource kResources[] = {
-    {"LayoutPreparationParams", "LayoutPreparation", true},
-    {"DigitalPrintingParams", "DigitalPrinting", true},
-    {"StitchingParams", "Stitching", false},
-    {"HoleMakingParams", "HoleMaking", false},
-    {"FoldingParams", "Folding", false},
-    {"TrimmingParams", "Trimming", false},
+    {"LayoutPreparationParams", "LayoutPreparation", "Parameter", true},
+    {"DigitalPrintingParams", "DigitalPrinting", "Parameter", true},
+    {"StitchingParams", "Stitching", "Parameter", false},
+    {"HoleMakingParams", "HoleMaking", "Parameter", false},
+    {"FoldingParams", "Folding", "Parameter", false},
+    {"TrimmingParams", "Trimming", "Parameter", false},
+    {"Media", nullptr, "Consumable", false}, // the job's own paper; catalog media follow
 };
 
 using Setting = std::pair<std::wstring, std::wstring>;
@@ -268,16 +272,28 @@ bool hasAttribute(const std::vector<JdfAttribute>& list, const std::string& name
                        [&](const JdfAttribute& a) { return a.name == name; });
 }
 
-// Places one job-level value: in its home when the value has a standard form, else private.
+// The home value of a mapped row for a ticket value, or nullptr when the row lists none.
+const HomeValue* mappedHome(const KeyRow& row, const std::wstring& value) {
+    for (const HomeValue& home : row.homeValues) {
+        if (home.value == value) {
+            return &home;
+        }
+    }
+    return nullptr;
+}
+
+// Places one job-level value: in its home when the value has a standard form, else private; a
+// form that other values of the row share also keeps the exact value private.
 void placeJobValue(Ticket& ticket, const KeyRow& row, const std::wstring& key,
                    const std::wstring& value) {
     std::vector<JdfAttribute> attributes;
+    bool alsoPrivate = false;
     switch (row.home) {
     case HomeKind::Mapped:
-        for (const auto& [ticketValue, forms] : row.homeValues) {
-            if (ticketValue == value) {
-                attributes = forms;
-            }
+        if (const HomeValue* home = mappedHome(row, value);
+            home != nullptr && home->form == HomeForm::Standard) {
+            attributes = home->attributes;
+            alsoPrivate = home->shared;
         }
         break;
     case HomeKind::Integer:
@@ -314,6 +330,9 @@ void placeJobValue(Ticket& ticket, const KeyRow& row, const std::wstring& key,
         }
     }
     home.insert(home.end(), attributes.begin(), attributes.end());
+    if (alsoPrivate) {
+        ticket.privateSettings.emplace_back(key, value);
+    }
 }
 
 // Reads everything the ticket data holds for the keys we know.
@@ -458,7 +477,9 @@ void writeDocument(TicketWriter& w, const JobTexts& texts, const Ticket& ticket,
     }
     std::string types;
     for (const Resource* r : present) {
-        types += (types.empty() ? "" : " ") + std::string(r->process);
+        if (r->process != nullptr) {
+            types += (types.empty() ? "" : " ") + std::string(r->process);
+        }
     }
 
     xmlNode* jdf = w.root("JDF");
@@ -514,7 +535,7 @@ void writeDocument(TicketWriter& w, const JobTexts& texts, const Ticket& ticket,
         return node;
     };
     for (const Resource* r : present) {
-        xmlNode* node = resource(r->element, "Parameter", "Available");
+        xmlNode* node = resource(r->element, r->resourceClass, "Available");
         const auto found = ticket.resources.find(r->element);
         if (found != ticket.resources.end()) {
             for (const JdfAttribute& a : found->second) {

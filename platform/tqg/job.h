@@ -1,7 +1,8 @@
 // The job-ticket generator: pulls the ticket data of one job through JobTicketInfoIF and writes
 // it as a JDF 1.3 Combined digital-printing ticket. Values without a standard JDF home travel as
 // <qz:Setting Key="ticket key" Value="ticket value"/> elements in our own extension namespace
-// kTicketExtensionNamespace (prefix "qz"), so that a reader of ours gets every value back.
+// kTicketExtensionNamespace (prefix "qz"), so that a reader of ours gets every value back; so do
+// values whose standard form other choices of the same setting share.
 #pragma once
 
 #include "platform/tqg/jobticketinfo.h"

@@ -4,6 +4,7 @@
 
 #include "platform/tqg/textconversion.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace quorvane_driver::detail {
@@ -39,16 +40,48 @@ std::pair<std::string, std::string> splitAt(const std::string& text, char separa
     return {text.substr(0, at), text.substr(at + 1)};
 }
 
+// "Name:Text,Name:Text" ("+" in a text stands for a blank).
 std::vector<JdfAttribute> attributes(const std::string& text) {
     std::vector<JdfAttribute> out;
     std::string rest = text;
     while (!rest.empty()) {
         auto [one, more] = splitAt(rest, ',');
         auto [name, value] = splitAt(one, ':');
+        std::replace(value.begin(), value.end(), '+', ' ');
         out.push_back({name, value});
         rest = more;
     }
     return out;
+}
+
+bool sameAttributes(const std::vector<JdfAttribute>& a, const std::vector<JdfAttribute>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const JdfAttribute& x, const JdfAttribute& y) {
+                          return x.name == y.name && x.text == y.text;
+                      });
+}
+
+HomeValue homeValue(const std::string& pair) {
+    auto [value, attributeText] = splitAt(pair, '=');
+    HomeValue home;
+    home.value = toWideString(value);
+    if (attributeText == "-") {
+        home.form = HomeForm::NoProcess;
+    } else if (!attributeText.empty()) {
+        home.form = HomeForm::Standard;
+        home.attributes = attributes(attributeText);
+    }
+    return home;
+}
+
+void markSharedForms(std::vector<HomeValue>& values) {
+    for (HomeValue& one : values) {
+        one.shared = one.form == HomeForm::Standard &&
+                     std::count_if(values.begin(), values.end(), [&](const HomeValue& other) {
+                         return other.form == HomeForm::Standard &&
+                                sameAttributes(other.attributes, one.attributes);
+                     }) > 1;
+    }
 }
 
 KeyRow makeRow(const RawRow& raw) {
@@ -79,9 +112,9 @@ KeyRow makeRow(const RawRow& raw) {
         } else {
             row.home = HomeKind::Mapped;
             for (const std::string& pair : words(homeValues)) {
-                auto [value, attributeText] = splitAt(pair, '=');
-                row.homeValues.emplace_back(toWideString(value), attributes(attributeText));
+                row.homeValues.push_back(homeValue(pair));
             }
+            markSharedForms(row.homeValues);
         }
     }
     return row;

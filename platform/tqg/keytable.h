@@ -18,6 +18,21 @@ struct JdfAttribute {
 // How the value of one ticket key travels in the JDF.
 enum class HomeKind { Private, Mapped, Integer, Real, NmToken };
 
+// What a mapped home says for one ticket value.
+enum class HomeForm {
+    Standard,  // the JDF attributes below
+    NoProcess, // the value asks for none of the process: the JDF leaves it out
+    NoForm,    // JDF has no form for it: the value travels in the private extension only
+};
+
+// One ticket value of a mapped home and its JDF form.
+struct HomeValue {
+    std::wstring value;
+    HomeForm form = HomeForm::NoForm;
+    std::vector<JdfAttribute> attributes; // Standard only
+    bool shared = false;                  // another value of the row has the same attributes
+};
+
 // One row of the key table.
 struct KeyRow {
     std::wstring item;
@@ -27,9 +42,9 @@ struct KeyRow {
     std::wstring maskKey;                          // drop this row when maskKey == maskValue
     std::wstring maskValue;
     HomeKind home = HomeKind::Private;
-    std::string homeResource;  // "StitchingParams", "ComponentLink", ...
-    std::string homeAttribute; // the attribute that Integer/Real/NmToken use
-    std::vector<std::pair<std::wstring, std::vector<JdfAttribute>>> homeValues; // Mapped only
+    std::string homeResource;          // "StitchingParams", "ComponentLink", ...
+    std::string homeAttribute;         // the attribute that Integer/Real/NmToken use
+    std::vector<HomeValue> homeValues; // Mapped only, in table order
 };
 
 // The table, one row per vocabulary item in vocabulary order, with its indexes.

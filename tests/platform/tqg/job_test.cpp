@@ -212,11 +212,12 @@ TEST(JobTicket, EveryValueIsInItsHomeOrInTheExtension) {
     MapTicketInfo info(ticket);
     const Parsed jdf(ticketText(info));
     const auto settings = jdf.settings();
-    // Values with a standard home (mapped above) are not repeated in the extension.
-    const std::set<std::string> homed{"copies",      "collate",   "duplex",     "staple",
-                                      "punch",       "fold",      "trimming",   "layouttype",
-                                      "outputtray",  "_mc1_name", "_mc1_width", "_mc1_length",
-                                      "_mc1_weight", "_mc2_name"};
+    // Values with a standard home of their own (mapped above) are not repeated in the extension;
+    // values whose JDF form other choices share are also kept there, exactly.
+    const std::set<std::string> homed{"copies",     "collate",     "staple",      "punch",
+                                      "trimming",   "layouttype",  "outputtray",  "_mc1_name",
+                                      "_mc1_width", "_mc1_length", "_mc1_weight", "_mc2_name"};
+    const std::set<std::string> homedAndPrivate{"duplex", "fold"};
     for (const auto& [key, value] : ticket) {
         const std::string k = toUtf8String(key);
         if (homed.count(k) != 0) {
@@ -226,39 +227,239 @@ TEST(JobTicket, EveryValueIsInItsHomeOrInTheExtension) {
             EXPECT_EQ(settings.at(k), toUtf8String(value)) << k;
         }
     }
+    for (const std::string& k : homedAndPrivate) {
+        EXPECT_EQ(settings.count(k), 1u) << k;
+    }
     EXPECT_EQ(settings.size() + homed.size(), ticket.size());
 }
 
-TEST(JobTicket, EveryMappedHomeValueValidates) {
-    // One ticket per value of every row with a mapped home, so that each JDF form is checked.
+// What the job asks for, choice by choice, and where the JDF says it. "<0>" is "not written".
+struct HomeCase {
+    const wchar_t* key;
+    const wchar_t* value;
+    std::vector<std::pair<const char*, const char*>> expected; // XPath -> value
+    bool alsoPrivate;                                          // kept exactly in the extension
+};
+
+const char* const kSides = "//j:LayoutPreparationParams/@Sides";
+const char* const kStitch = "//j:StitchingParams/@StitchType";
+const char* const kStitches = "//j:StitchingParams/@NumberOfStitches";
+const char* const kStitchEdge = "//j:StitchingParams/@ReferenceEdge";
+const char* const kStitchAngle = "//j:StitchingParams/@Angle";
+const char* const kHole = "//j:HoleMakingParams/@HoleType";
+const char* const kHoleEdge = "//j:HoleMakingParams/@HoleReferenceEdge";
+const char* const kFold = "//j:FoldingParams/@FoldCatalog";
+const char* const kNumberUp = "//j:LayoutPreparationParams/@NumberUp";
+const char* const kScheme = "//j:LayoutPreparationParams/@PageDistributionScheme";
+const char* const kDimension = "//j:Media[not(@qz:MediaGroup)]/@Dimension";
+const char* const kMediaType = "//j:Media[not(@qz:MediaGroup)]/@MediaType";
+
+const std::vector<HomeCase>& homeCases() {
+    static const std::vector<HomeCase> cases = {
+        // Two-sided printing: long edge flips around Y, short edge around X.
+        {L"duplex", L"off", {{kSides, "OneSidedFront"}}, false},
+        {L"duplex", L"longedgeleftortop", {{kSides, "TwoSidedFlipY"}}, true},
+        {L"duplex", L"longedgeleftortoporright", {{kSides, "TwoSidedFlipY"}}, true},
+        {L"duplex", L"backsidelongedgeleftortoporright", {{kSides, "TwoSidedFlipY"}}, true},
+        {L"duplex", L"shortedgetoporleft", {{kSides, "TwoSidedFlipX"}}, true},
+        {L"duplex", L"shortedgetoporleftorright", {{kSides, "TwoSidedFlipX"}}, true},
+        {L"duplex", L"backsideshortedgetoporleftorright", {{kSides, "TwoSidedFlipX"}}, true},
+        // Stapling.
+        {L"staple", L"off", {{kStitch, "<0>"}}, true},
+        {L"staple",
+         L"topleft",
+         {{kStitch, "Corner"}, {kStitches, "1"}, {kStitchEdge, "Left"}, {kStitchAngle, "<0>"}},
+         false},
+        {L"staple",
+         L"topleftvertical",
+         {{kStitch, "Corner"}, {kStitches, "1"}, {kStitchEdge, "Left"}, {kStitchAngle, "0"}},
+         false},
+        {L"staple",
+         L"toplefthorizontal",
+         {{kStitch, "Corner"}, {kStitchEdge, "Left"}, {kStitchAngle, "90"}},
+         false},
+        {L"staple",
+         L"topleftslant",
+         {{kStitch, "Corner"}, {kStitchEdge, "Left"}, {kStitchAngle, "45"}},
+         false},
+        {L"staple",
+         L"topright",
+         {{kStitch, "Corner"}, {kStitches, "1"}, {kStitchEdge, "Right"}, {kStitchAngle, "<0>"}},
+         false},
+        {L"staple",
+         L"toprightvertical",
+         {{kStitch, "Corner"}, {kStitchEdge, "Right"}, {kStitchAngle, "0"}},
+         false},
+        {L"staple",
+         L"toprighthorizontal",
+         {{kStitch, "Corner"}, {kStitchEdge, "Right"}, {kStitchAngle, "90"}},
+         false},
+        {L"staple",
+         L"toprightslant",
+         {{kStitch, "Corner"}, {kStitchEdge, "Right"}, {kStitchAngle, "45"}},
+         false},
+        {L"staple",
+         L"2atleft",
+         {{kStitch, "Side"}, {kStitches, "2"}, {kStitchEdge, "Left"}},
+         false},
+        {L"staple",
+         L"2atright",
+         {{kStitch, "Side"}, {kStitches, "2"}, {kStitchEdge, "Right"}},
+         false},
+        {L"staple", L"2attop", {{kStitch, "Side"}, {kStitches, "2"}, {kStitchEdge, "Top"}}, false},
+        {L"staple",
+         L"2atcenter",
+         {{kStitch, "Saddle"}, {kStitches, "2"}, {kStitchEdge, "<0>"}},
+         false},
+        // Punching.
+        {L"punch", L"off", {{kHole, "<0>"}}, true},
+        {L"punch", L"2atleft", {{kHole, "R2-generic"}, {kHoleEdge, "Left"}}, false},
+        {L"punch", L"2atright", {{kHole, "R2-generic"}, {kHoleEdge, "Right"}}, false},
+        {L"punch", L"2attop", {{kHole, "R2-generic"}, {kHoleEdge, "Top"}}, false},
+        {L"punch", L"3atleft", {{kHole, "R3-generic"}, {kHoleEdge, "Left"}}, false},
+        {L"punch", L"3atright", {{kHole, "R3-generic"}, {kHoleEdge, "Right"}}, false},
+        {L"punch", L"3attop", {{kHole, "R3-generic"}, {kHoleEdge, "Top"}}, false},
+        {L"punch", L"4atleft", {{kHole, "R4-generic"}, {kHoleEdge, "Left"}}, false},
+        {L"punch", L"4atright", {{kHole, "R4-generic"}, {kHoleEdge, "Right"}}, false},
+        {L"punch", L"4attop", {{kHole, "R4-generic"}, {kHoleEdge, "Top"}}, false},
+        {L"punch", L"multiatleft", {{kHole, "<0>"}}, true},
+        {L"punch", L"multiatright", {{kHole, "<0>"}}, true},
+        {L"punch", L"multiattop", {{kHole, "<0>"}}, true},
+        // Folding.
+        {L"fold", L"off", {{kFold, "<0>"}}, true},
+        {L"fold", L"insidehalffold", {{kFold, "F4-1"}}, true},
+        {L"fold", L"outsidehalffold", {{kFold, "F4-1"}}, true},
+        {L"fold", L"leftzfold", {{kFold, "F6-7"}}, true},
+        {L"fold", L"rightzfold", {{kFold, "F6-7"}}, true},
+        {L"fold", L"bottomzfold", {{kFold, "F6-7"}}, true},
+        {L"fold", L"insidezigzagfold", {{kFold, "F6-7"}}, true},
+        {L"fold", L"outsidezigzagfold", {{kFold, "F6-7"}}, true},
+        {L"fold", L"leftorbottominsidespiralfold", {{kFold, "F6-4"}}, true},
+        {L"fold", L"rightortopinsidespiralfold", {{kFold, "F6-4"}}, true},
+        {L"fold", L"leftorbottomoutsidespiralfold", {{kFold, "F6-1"}}, true},
+        {L"fold", L"rightortopoutsidespiralfold", {{kFold, "F6-1"}}, true},
+        {L"fold", L"leftorbottominsidedoublefold", {{kFold, "F8-2"}}, true},
+        {L"fold", L"rightortopinsidedoublefold", {{kFold, "F8-2"}}, true},
+        {L"fold", L"leftorbottomoutsidedoublefold", {{kFold, "F8-2"}}, true},
+        {L"fold", L"rightortopoutsidedoublefold", {{kFold, "F8-2"}}, true},
+        {L"fold", L"insidedoublegatefold", {{kFold, "<0>"}}, true},
+        {L"fold", L"outsidedoublegatefold", {{kFold, "<0>"}}, true},
+        // Layout.
+        {L"layout", L"1pagepersheet", {{kNumberUp, "1 1"}}, false},
+        {L"layout", L"2pagepersheet", {{kNumberUp, "2 1"}}, false},
+        {L"layout", L"4pagepersheet", {{kNumberUp, "2 2"}}, false},
+        {L"layout", L"9pagepersheet", {{kNumberUp, "3 3"}}, false},
+        {L"layout", L"16pagepersheet", {{kNumberUp, "4 4"}}, false},
+        {L"layout", L"custom", {{kNumberUp, "<0>"}}, true},
+        {L"layouttype", L"standard", {{kScheme, "Sequential"}}, false},
+        {L"layouttype", L"booklet", {{kScheme, "Saddle"}}, false},
+        {L"layouttype", L"gangup", {{kScheme, "<0>"}}, true},
+        // The job's paper.
+        {L"documentsize", L"a4", {{kDimension, "595.28 841.89"}}, false},
+        {L"documentsize", L"letter", {{kDimension, "612 792"}}, false},
+        {L"documentsize", L"12x18", {{kDimension, "864 1296"}}, false},
+        {L"documentsize", L"sra3", {{kDimension, "907.09 1275.59"}}, false},
+        {L"documentsize", L"8.5x13", {{kDimension, "612 936"}}, true},
+        {L"documentsize", L"governmentlg", {{kDimension, "612 936"}}, true},
+        {L"documentsize", L"custompapersize3", {{kDimension, "<0>"}}, true},
+        {L"documentsize", L"16k", {{kDimension, "<0>"}}, true},
+        {L"standardpages_mediatype", L"plain", {{kMediaType, "Paper"}}, true},
+        {L"standardpages_mediatype", L"transparency", {{kMediaType, "Transparency"}}, false},
+        {L"standardpages_mediatype", L"labels", {{kMediaType, "SelfAdhesive"}}, false},
+        {L"standardpages_mediatype", L"userdefined", {{kMediaType, "<0>"}}, true},
+        // Output, copies and the rest of the job.
+        {L"outputtray",
+         L"finishershifttray",
+         {{"//j:DigitalPrintingParams/@OutputBin", "finishershifttray"}},
+         false},
+        {L"copies", L"12", {{"//j:ComponentLink[@Usage='Output']/@Amount", "12"}}, false},
+        {L"collate", L"false", {{"//j:DigitalPrintingParams/@Collate", "None"}}, false},
+        {L"trimming", L"true", {{"//j:TrimmingParams/@TrimmingType", "SystemSpecified"}}, false},
+        {L"trimming", L"false", {{"//j:TrimmingParams/@TrimmingType", "<0>"}}, true},
+    };
+    return cases;
+}
+
+TEST(JobTicket, EveryChoiceLandsInItsStandardHome) {
+    for (const HomeCase& c : homeCases()) {
+        const std::string what = toUtf8String(c.key) + "=" + toUtf8String(c.value);
+        MapTicketInfo info(JTIMap{{c.key, c.value}});
+        const std::string text = ticketText(info);
+        EXPECT_EQ(qztest::schemaErrors(text), "") << what;
+        const Parsed jdf(text);
+        for (const auto& [path, expected] : c.expected) {
+            EXPECT_EQ(jdf.one(path), expected) << what << " at " << path;
+        }
+        const auto settings = jdf.settings();
+        EXPECT_EQ(settings.count(toUtf8String(c.key)), c.alsoPrivate ? 1u : 0u) << what;
+    }
+}
+
+// The key table's every mapped choice: its JDF form is written and validates; the value is kept
+// in the extension exactly when JDF has no form for it, leaves the process out, or shares the
+// form with another choice. The choices JDF has no form for are named here, so that none moves
+// to the extension alone unnoticed.
+TEST(JobTicket, OnlyWhatJdfCannotExpressStaysPrivateAlone) {
+    using quorvane_driver::detail::HomeForm;
+    std::set<std::string> privateAlone;
     for (const auto& row : quorvane_driver::detail::keyTable().rows) {
-        for (const auto& [value, attributes] : row.homeValues) {
-            MapTicketInfo info(JTIMap{{row.ticketKey, value}});
+        for (const auto& home : row.homeValues) {
+            const std::string what = toUtf8String(row.ticketKey) + "=" + toUtf8String(home.value);
+            MapTicketInfo info(JTIMap{{row.ticketKey, home.value}});
             const std::string text = ticketText(info);
-            EXPECT_EQ(qztest::schemaErrors(text), "")
-                << toUtf8String(row.ticketKey) << "=" << toUtf8String(value);
+            EXPECT_EQ(qztest::schemaErrors(text), "") << what;
             const Parsed jdf(text);
-            const std::string path = "//j:" + row.homeResource + "/@" + attributes.front().name;
-            EXPECT_EQ(jdf.one(path.c_str()), attributes.front().text);
+            const bool kept = jdf.settings().count(toUtf8String(row.ticketKey)) == 1;
+            const std::string resource = "//j:" + row.homeResource;
+            if (home.form == HomeForm::Standard) {
+                for (const auto& attribute : home.attributes) {
+                    const std::string path = resource + "/@" + attribute.name;
+                    EXPECT_EQ(jdf.one(path.c_str()), attribute.text) << what;
+                }
+                EXPECT_EQ(kept, home.shared) << what;
+            } else {
+                const std::string path = resource + "/@" + row.homeAttribute;
+                EXPECT_EQ(jdf.all(path.c_str()).size(), 0u) << what;
+                EXPECT_TRUE(kept) << what;
+                if (home.form == HomeForm::NoForm) {
+                    privateAlone.insert(what);
+                }
+            }
         }
     }
+    std::set<std::string> expected{"punch=multiatleft",
+                                   "punch=multiatright",
+                                   "punch=multiattop",
+                                   "fold=insidedoublegatefold",
+                                   "fold=outsidedoublegatefold",
+                                   "layout=custom",
+                                   "layouttype=gangup",
+                                   "documentsize=16k",
+                                   "documentsize=8k",
+                                   "documentsize=custompapersize",
+                                   "standardpages_mediatype=clearfile",
+                                   "standardpages_mediatype=magnet",
+                                   "standardpages_mediatype=userdefined"};
+    for (int n = 1; n <= 10; ++n) {
+        expected.insert("documentsize=custompapersize" + std::to_string(n));
+    }
+    EXPECT_EQ(privateAlone, expected);
 }
 
 // Keys outside the key table and the numbered families are never asked for, so never written.
 TEST(JobTicket, ValuesWithoutAStandardFormStayPrivate) {
     MapTicketInfo info(JTIMap{{L"copies", L"two"},
-                              {L"duplex", L"backsidelongedgeleftortoporright"},
+                              {L"punch", L"multiatleft"},
                               {L"outputtray", L"has blanks"},
                               {L"not_a_ticket_key", L"never asked for"}});
     const std::string text = ticketText(info);
     EXPECT_EQ(qztest::schemaErrors(text), "");
     const Parsed jdf(text);
     EXPECT_EQ(jdf.all("//j:ComponentLink/@Amount").size(), 0u);
-    EXPECT_EQ(jdf.all("//j:LayoutPreparationParams/@Sides").size(), 0u);
+    EXPECT_EQ(jdf.all("//j:HoleMakingParams").size(), 0u);
     EXPECT_EQ(jdf.settings(),
-              (std::map<std::string, std::string>{{"copies", "two"},
-                                                  {"duplex", "backsidelongedgeleftortoporright"},
-                                                  {"outputtray", "has blanks"}}));
+              (std::map<std::string, std::string>{
+                  {"copies", "two"}, {"punch", "multiatleft"}, {"outputtray", "has blanks"}}));
 }
 
 TEST(JobTicket, HostileTextsStayValid) {
