@@ -17,6 +17,9 @@ HOMES = {
     "HoleMakingParams", "FoldingParams", "TrimmingParams", "Media",
 }
 PASS_THROUGH = {"*int", "*real", "*nmtoken"}
+# The home of a setting whose choices pick which process (and its parameter resource) runs.
+PROCESS_HOME = "Process"
+PROCESS_RESOURCES = {"AdhesiveBindingParams", "RingBindingParams"}
 KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
 char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue
 co_await co_return co_yield decltype default delete do double dynamic_cast else enum explicit
@@ -75,9 +78,10 @@ def pairs(path, line_no, text, what):
     return result
 
 
-def check_home_values(path, line_no, item, home_values, conversions, choices):
-    """A mapped home lists every ticket value of the item once: with its JDF attributes, with
-    NO_PROCESS, or with nothing (JDF has no form for it: the value travels privately)."""
+def check_home_values(path, line_no, item, home_values, conversions, choices, process=False):
+    """A mapped home lists every ticket value of the item once: with its JDF attributes (for
+    the process home: the parameter resource of its process), with NO_PROCESS, or with nothing
+    (JDF has no form for it: the value travels privately)."""
     ticket_values = [dict(conversions).get(choice, choice) for choice in choices[item]]
     listed = []
     for value, attributes in pairs(path, line_no, home_values, "home value"):
@@ -85,6 +89,10 @@ def check_home_values(path, line_no, item, home_values, conversions, choices):
             fail(path, line_no, f"home value '{value}' is no ticket value of '{item}'")
         listed.append(value)
         if attributes in ("", NO_PROCESS):
+            continue
+        if process:
+            if attributes not in PROCESS_RESOURCES:
+                fail(path, line_no, f"'{attributes}' is no process resource")
             continue
         for attr_text in attributes.split(","):
             name, sep, text = attr_text.partition(":")
@@ -122,7 +130,9 @@ def read_table(path, items, choices):
                 fail(path, line_no, "two item values share one ticket value")
             if mask and (mask.count("=") != 1 or not mask.split("=")[0]):
                 fail(path, line_no, f"mask '{mask}' is not key=value")
-            if home:
+            if home == PROCESS_HOME:
+                check_home_values(path, line_no, item, home_values, conversions, choices, True)
+            elif home:
                 resource, sep, attribute = home.partition("@")
                 if not sep or resource not in HOMES or not ATTR.match(attribute):
                     fail(path, line_no, f"unknown home '{home}'")

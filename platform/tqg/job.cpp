@@ -96,6 +96,8 @@ constexpr Resource kResources[] = {
     {"HoleMakingParams", "HoleMaking", "Parameter", false},
     {"FoldingParams", "Folding", "Parameter", false},
     {"TrimmingParams", "Trimming", "Parameter", false},
+    {"AdhesiveBindingParams", "AdhesiveBinding", "Parameter", false},
+    {"RingBindingParams", "RingBinding", "Parameter", false},
     {"Media", nullptr, "Consumable", false}, // the job's own paper; catalog media follow
 };
 
@@ -282,10 +284,28 @@ const HomeValue* mappedHome(const KeyRow& row, const std::wstring& value) {
     return nullptr;
 }
 
+// Places a value of a process home: when it names a process, that process runs with its
+// parameter resource's defaults; the value stays private when it names none or shares one.
+void placeProcessValue(Ticket& ticket, const KeyRow& row, const std::wstring& key,
+                       const std::wstring& value) {
+    const HomeValue* home = mappedHome(row, value);
+    const bool runs = key == row.ticketKey && home != nullptr && home->form == HomeForm::Standard;
+    if (runs) {
+        ticket.resources[home->resource];
+    }
+    if (!runs || home->shared) {
+        ticket.privateSettings.emplace_back(key, value);
+    }
+}
+
 // Places one job-level value: in its home when the value has a standard form, else private; a
 // form that other values of the row share also keeps the exact value private.
 void placeJobValue(Ticket& ticket, const KeyRow& row, const std::wstring& key,
                    const std::wstring& value) {
+    if (row.home == HomeKind::Process) {
+        placeProcessValue(ticket, row, key, value);
+        return;
+    }
     std::vector<JdfAttribute> attributes;
     bool alsoPrivate = false;
     switch (row.home) {
@@ -312,6 +332,7 @@ void placeJobValue(Ticket& ticket, const KeyRow& row, const std::wstring& key,
         }
         break;
     case HomeKind::Private:
+    case HomeKind::Process:
         break;
     }
     if (key != row.ticketKey || attributes.empty()) {

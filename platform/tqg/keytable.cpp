@@ -61,15 +61,20 @@ bool sameAttributes(const std::vector<JdfAttribute>& a, const std::vector<JdfAtt
                       });
 }
 
-HomeValue homeValue(const std::string& pair) {
-    auto [value, attributeText] = splitAt(pair, '=');
+// One "value=form" entry; for a process home the form names a resource, else attributes.
+HomeValue homeValue(const std::string& pair, bool process) {
+    auto [value, formText] = splitAt(pair, '=');
     HomeValue home;
     home.value = toWideString(value);
-    if (attributeText == "-") {
+    if (formText == "-") {
         home.form = HomeForm::NoProcess;
-    } else if (!attributeText.empty()) {
+    } else if (!formText.empty()) {
         home.form = HomeForm::Standard;
-        home.attributes = attributes(attributeText);
+        if (process) {
+            home.resource = formText;
+        } else {
+            home.attributes = attributes(formText);
+        }
     }
     return home;
 }
@@ -79,6 +84,7 @@ void markSharedForms(std::vector<HomeValue>& values) {
         one.shared = one.form == HomeForm::Standard &&
                      std::count_if(values.begin(), values.end(), [&](const HomeValue& other) {
                          return other.form == HomeForm::Standard &&
+                                other.resource == one.resource &&
                                 sameAttributes(other.attributes, one.attributes);
                      }) > 1;
     }
@@ -110,9 +116,10 @@ KeyRow makeRow(const RawRow& raw) {
         } else if (homeValues == "*nmtoken") {
             row.home = HomeKind::NmToken;
         } else {
-            row.home = HomeKind::Mapped;
+            const bool process = row.homeResource == "Process";
+            row.home = process ? HomeKind::Process : HomeKind::Mapped;
             for (const std::string& pair : words(homeValues)) {
-                row.homeValues.push_back(homeValue(pair));
+                row.homeValues.push_back(homeValue(pair, process));
             }
             markSharedForms(row.homeValues);
         }

@@ -16,7 +16,7 @@ struct JdfAttribute {
 };
 
 // How the value of one ticket key travels in the JDF.
-enum class HomeKind { Private, Mapped, Integer, Real, NmToken };
+enum class HomeKind { Private, Mapped, Integer, Real, NmToken, Process };
 
 // What a mapped home says for one ticket value.
 enum class HomeForm {
@@ -30,7 +30,8 @@ struct HomeValue {
     std::wstring value;
     HomeForm form = HomeForm::NoForm;
     std::vector<JdfAttribute> attributes; // Standard only
-    bool shared = false;                  // another value of the row has the same attributes
+    std::string resource; // Standard of a Process home: the parameter resource to write
+    bool shared = false;  // another value of the row has the same attributes
 };
 
 // One row of the key table.
@@ -44,7 +45,7 @@ struct KeyRow {
     HomeKind home = HomeKind::Private;
     std::string homeResource;          // "StitchingParams", "ComponentLink", ...
     std::string homeAttribute;         // the attribute that Integer/Real/NmToken use
-    std::vector<HomeValue> homeValues; // Mapped only, in table order
+    std::vector<HomeValue> homeValues; // Mapped and Process only, in table order
 };
 
 // The table, one row per vocabulary item in vocabulary order, with its indexes.

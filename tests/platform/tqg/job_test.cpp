@@ -367,6 +367,22 @@ const std::vector<HomeCase>& homeCases() {
         {L"standardpages_mediatype", L"transparency", {{kMediaType, "Transparency"}}, false},
         {L"standardpages_mediatype", L"labels", {{kMediaType, "SelfAdhesive"}}, false},
         {L"standardpages_mediatype", L"userdefined", {{kMediaType, "<0>"}}, true},
+        // Binding: the process runs with its parameter resource.
+        {L"finishingtype",
+         L"standard",
+         {{"//j:AdhesiveBindingParams/@Class", "<0>"}, {"//j:RingBindingParams/@Class", "<0>"}},
+         true},
+        {L"finishingtype",
+         L"perfectbind",
+         {{"//j:AdhesiveBindingParams/@Class", "Parameter"},
+          {"//j:ResourceLinkPool/j:AdhesiveBindingParamsLink/@Usage", "Input"},
+          {"/j:JDF/@Types", "LayoutPreparation DigitalPrinting AdhesiveBinding"}},
+         false},
+        {L"finishingtype",
+         L"ringbind",
+         {{"//j:RingBindingParams/@Class", "Parameter"},
+          {"/j:JDF/@Types", "LayoutPreparation DigitalPrinting RingBinding"}},
+         false},
         // Output, copies and the rest of the job.
         {L"outputtray",
          L"finishershifttray",
@@ -410,15 +426,20 @@ TEST(JobTicket, OnlyWhatJdfCannotExpressStaysPrivateAlone) {
             EXPECT_EQ(qztest::schemaErrors(text), "") << what;
             const Parsed jdf(text);
             const bool kept = jdf.settings().count(toUtf8String(row.ticketKey)) == 1;
-            const std::string resource = "//j:" + row.homeResource;
+            const bool process = row.home == quorvane_driver::detail::HomeKind::Process;
+            const std::string resource = "//j:" + (process ? home.resource : row.homeResource);
             if (home.form == HomeForm::Standard) {
+                EXPECT_EQ(jdf.all(resource.c_str()).size(), 1u) << what;
                 for (const auto& attribute : home.attributes) {
                     const std::string path = resource + "/@" + attribute.name;
                     EXPECT_EQ(jdf.one(path.c_str()), attribute.text) << what;
                 }
                 EXPECT_EQ(kept, home.shared) << what;
             } else {
-                const std::string path = resource + "/@" + row.homeAttribute;
+                // Neither the attribute nor, for a process home, any of its resources.
+                const std::string path =
+                    process ? "//j:ResourcePool/*[contains(local-name(), 'BindingParams')]"
+                            : resource + "/@" + row.homeAttribute;
                 EXPECT_EQ(jdf.all(path.c_str()).size(), 0u) << what;
                 EXPECT_TRUE(kept) << what;
                 if (home.form == HomeForm::NoForm) {
