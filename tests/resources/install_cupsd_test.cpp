@@ -162,9 +162,9 @@ TEST_F(DriverInstall, CupsListsTheModelAndLpadminMakesAQueueThatPrints) {
     ASSERT_EQ(parts.parts.size(), 3U);
     EXPECT_TRUE(parts.closed);
     EXPECT_EQ(qztest::schemaErrors(parts.parts[1].body), "");
-    // The installed definitions were read: their items fill the ticket.
-    EXPECT_NE(parts.parts[1].body.find("<qz:Setting Key=\"documentsize\" Value=\"a4\"/>"),
-              std::string::npos);
+    // The installed definitions were read: their items fill the ticket (the A4 document size in
+    // the job's paper).
+    EXPECT_NE(parts.parts[1].body.find("Dimension=\"595.28 841.89\""), std::string::npos);
 }
 
 } // namespace
