@@ -55,7 +55,9 @@ std::string requiredName(const xmlNode* element, const char* what) {
     return name;
 }
 
-template <class Number> Number parseNumber(const std::string& text, const std::string& name) {
+// The number a value text reads as (blanks around it allowed), or nullopt when it does not
+// read as that type or, for a real, is not finite.
+template <class Number> std::optional<Number> parseNumber(const std::string& text) {
     Number value{};
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -68,14 +70,27 @@ template <class Number> Number parseNumber(const std::string& text, const std::s
     }
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (begin == end || error != std::errc() || stop != end) {
-        throw Malformed{"value \"" + text + "\" of " + name + " does not read as its type"};
+        return std::nullopt;
     }
     if constexpr (std::is_floating_point_v<Number>) {
         if (!std::isfinite(value)) {
-            throw Malformed{"value \"" + text + "\" of " + name + " is not finite"};
+            return std::nullopt;
         }
     }
     return value;
+}
+
+// Adds a value text to the typed values of the attribute; a text that does not read as the
+// attribute's type is left out (the others stay) and logged.
+template <class Number>
+void addNumber(const std::string& text, const std::string& name, std::vector<Number>& values) {
+    if (const std::optional<Number> value = parseNumber<Number>(text)) {
+        values.push_back(*value);
+    } else {
+        platform::logMessage(platform::LogLevel::Full,
+                             "%s: value \"%s\" of %s does not read as its type; left out", kWhat,
+                             text.c_str(), name.c_str());
+    }
 }
 
 MediaEntry::Attribute mediaAttribute(const xmlNode* element) {
@@ -90,9 +105,9 @@ MediaEntry::Attribute mediaAttribute(const xmlNode* element) {
         }
         const std::string text = contentOf(child);
         if (attribute.type == "I") {
-            attribute.integers.push_back(parseNumber<int>(text, attribute.name));
+            addNumber(text, attribute.name, attribute.integers);
         } else if (attribute.type == "D") {
-            attribute.reals.push_back(parseNumber<double>(text, attribute.name));
+            addNumber(text, attribute.name, attribute.reals);
         } else {
             attribute.texts.push_back(text);
         }

@@ -6,6 +6,7 @@
 //   <qzc:Capability Name="job-media"><qzc:Media>
 //       <qzc:Attribute Name="media-weight" Type="I"><qzc:Value>80</qzc:Value></qzc:Attribute>
 // Attribute types: "S" text, "I" integer, "D" real; other type names keep their values as text.
+// A value that does not read as its attribute's type is left out of it; the others stay.
 #pragma once
 
 #include <memory>
@@ -88,8 +89,9 @@ class DeviceCapFactory {
 public:
     DeviceCapFactory();
     // The capabilities of the text, or nullptr when it is empty, not well-formed, holds anything
-    // but DeviceCap elements at its top, or a capability or media attribute is malformed (no
-    // name, a value that does not read as its type); the reason goes to the driver log.
+    // but DeviceCap elements at its top, or a capability or media attribute has no name (or a
+    // media attribute no type); the reason goes to the driver log. A media value that does not
+    // read as its attribute's type (or a real that is not finite) is left out and logged.
     std::unique_ptr<DeviceCap> newDeviceCap(const std::string& text) const;
 };
 

@@ -1,12 +1,12 @@
 // Tests of the device-capability parser on the test printer's schema-checked fixture and on
 // malformed capability texts, and that libxml2's complaints reach the driver log.
 #include "base/driverlog.h"
-#include "tests/rig/filetext.h"
-#include "tests/rig/tempfolder.h"
 #include "platform/devtalk/devicecap.h"
 #include "platform/devtalk/jmf.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/rig/filetext.h"
 #include "tests/rig/fixturetext.h"
+#include "tests/rig/tempfolder.h"
 #include "tests/rig/testprintercap.h"
 
 #include <filesystem>
@@ -116,20 +116,46 @@ INSTANTIATE_TEST_SUITE_P(
         BadCaps{"capabilityWithoutName",
                 wrapped("<c:Capability><c:Value>v</c:Value></c:Capability>")},
         BadCaps{"attributeWithoutType",
-                media("<c:Attribute Name='media-id'><c:Value>v</c:Value></c:Attribute>")},
-        BadCaps{
-            "badInteger",
-            media(
-                "<c:Attribute Name='media-weight' Type='I'><c:Value>80g</c:Value></c:Attribute>")},
-        BadCaps{"integerOverflow", media("<c:Attribute Name='media-weight' Type='I'><c:Value>"
-                                         "99999999999</c:Value></c:Attribute>")},
-        BadCaps{"decimalComma",
-                media("<c:Attribute Name='x' Type='D'><c:Value>595,2</c:Value></c:Attribute>")},
-        BadCaps{"notFinite",
-                media("<c:Attribute Name='x' Type='D'><c:Value>inf</c:Value></c:Attribute>")},
-        BadCaps{"notANumber",
-                media("<c:Attribute Name='x' Type='D'><c:Value>nan</c:Value></c:Attribute>")}),
+                media("<c:Attribute Name='media-id'><c:Value>v</c:Value></c:Attribute>")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A media value that does not read as its attribute's type is left out of that attribute; its
+// other values, the other attributes and media, and the other capabilities stay.
+TEST(DeviceCapParseTest, AValueThatDoesNotReadAsItsTypeIsLeftOutAlone) {
+    const struct {
+        const char* type;
+        const char* bad;
+    } cases[] = {
+        {"I", "80.5"},  {"I", "80g"},   {"I", "99999999999"}, {"I", ""},
+        {"D", "1e999"}, {"D", "595,2"}, {"D", "inf"},         {"D", "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.bad);
+        const std::string attribute = std::string("<c:Attribute Name='v' Type='") + c.type +
+                                      "'><c:Value>" + c.bad + "</c:Value><c:Value>7</c:Value>" +
+                                      "</c:Attribute>";
+        auto caps = DeviceCapFactory().newDeviceCap(
+            wrapped("<c:Capability Name='color-plane-name'><c:Value>Cyan</c:Value></c:Capability>"
+                    "<c:Capability Name='job-media'><c:Media>" +
+                    attribute +
+                    "<c:Attribute Name='media-id' Type='S'><c:Value>A4</c:Value></c:Attribute>"
+                    "</c:Media><c:Media><c:Attribute Name='v' Type='I'><c:Value>9</c:Value>"
+                    "</c:Attribute></c:Media></c:Capability>"));
+        ASSERT_NE(caps, nullptr);
+        EXPECT_EQ(names(caps->get("color-plane-name")), std::vector<std::string>{"Cyan"});
+        const auto& media = caps->get("job-media")->getMediaEntries();
+        ASSERT_EQ(media.size(), 2u);
+        const auto* value = media[0].find("v");
+        ASSERT_NE(value, nullptr);
+        if (c.type == std::string("I")) {
+            EXPECT_EQ(value->integers, std::vector<int>{7});
+        } else {
+            EXPECT_EQ(value->reals, std::vector<double>{7.0});
+        }
+        EXPECT_EQ(media[0].find("media-id")->texts, std::vector<std::string>{"A4"});
+        EXPECT_EQ(media[1].find("v")->integers, std::vector<int>{9});
+    }
+}
 
 TEST(DeviceCapLogTest, ParserComplaintsGoToTheDriverLog) {
     const qz::rig::TempFolder folder("qz-devcaplog");
@@ -142,6 +168,16 @@ TEST(DeviceCapLogTest, ParserComplaintsGoToTheDriverLog) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const std::string log = qz::rig::fileText(folder.file("QuorvaneDrv.log"));
     EXPECT_NE(log.find("newDeviceCap: XML error"), std::string::npos) << log;
+    // A value left out is logged with its text and attribute.
+    EXPECT_NE(
+        DeviceCapFactory().newDeviceCap(media(
+            "<c:Attribute Name='media-weight' Type='I'><c:Value>80.5</c:Value></c:Attribute>")),
+        nullptr);
+    const std::string after = qz::rig::fileText(folder.file("QuorvaneDrv.log"));
+    EXPECT_NE(after.find("newDeviceCap: value \"80.5\" of media-weight does not read as its "
+                         "type; left out"),
+              std::string::npos)
+        << after;
     qz::resetLogLevelForTesting();
     unsetenv(qz::kDriverCachesDirVariable);
 }
