@@ -5,18 +5,18 @@
 
 #include "base/driverlog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cups/http.h>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <xercesc/util/NoSuchElementException.hpp>
 
 namespace qz {
 namespace {
 
-// Most bytes of a response we keep; a printer that sends more is not answering a query.
-constexpr std::size_t kMaxResponseBytes = 16u << 20;
 // How many characters of a text the traces show.
 constexpr std::size_t kTraceCharacters = 64;
 
@@ -70,6 +70,42 @@ std::string firstValueText(const devtalk::JmfObject& object,
 // Closes the connection when it goes out of scope.
 struct HttpCloser {
     void operator()(http_t* http) const { httpClose(http); }
+};
+
+// The deadline and the stop flag of one exchange, as its waits consult them.
+class ExchangeClock {
+public:
+    explicit ExchangeClock(const DeviceQueryBounds& bounds)
+        : limit_(bounds.limit), deadline_(std::chrono::steady_clock::now() + bounds.limit),
+          stopFlag_(bounds.stopFlag) {}
+
+    bool stopped() const { return stopFlag_ != nullptr && *stopFlag_ != 0; }
+    bool over() const { return stopped() || std::chrono::steady_clock::now() >= deadline_; }
+    // The milliseconds left until the deadline, at least 1 (libcups waits take no 0).
+    int remainingMs() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<long long>(1, left.count()));
+    }
+    // Logs why the exchange that signature names ended early.
+    void logOver(const char* signature) const {
+        if (stopped()) {
+            writeLog(LogLevel::Full, "%s: stopped", signature);
+        } else {
+            writeLog(LogLevel::Full, "%s: no complete answer within %lld ms", signature,
+                     static_cast<long long>(limit_.count()));
+        }
+    }
+    // libcups' time-out callback, asked after each idle wait slice: 1 (wait on) while the
+    // exchange is not over.
+    static int keepWaiting(http_t*, void* clock) {
+        return static_cast<const ExchangeClock*>(clock)->over() ? 0 : 1;
+    }
+
+private:
+    std::chrono::milliseconds limit_;
+    std::chrono::steady_clock::time_point deadline_;
+    const volatile std::sig_atomic_t* stopFlag_;
 };
 
 } // namespace
@@ -307,8 +343,8 @@ std::string CDevCapManager::deviceIDFromDevInfos(devtalk::TqAttribute* devInfos)
     return "";
 }
 
-CMacDevCapManager::CMacDevCapManager(std::string address, int port)
-    : CDevCapManager(std::move(address)), port_(port) {
+CMacDevCapManager::CMacDevCapManager(std::string address, int port, DeviceQueryBounds bounds)
+    : CDevCapManager(std::move(address)), port_(port), bounds_(bounds) {
     writeLog(LogLevel::Light, "BEGIN CMacDevCapManager constructor");
     writeLog(LogLevel::Light, "END CMacDevCapManager constructor");
 }
@@ -404,17 +440,28 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
         writeLog(LogLevel::Full, "%s: no request to send", signature);
         return "";
     }
-    const std::string host = bareAddress(address_);
-    std::unique_ptr<http_t, HttpCloser> http(httpConnect2(host.c_str(), port_, nullptr, AF_UNSPEC,
-                                                          HTTP_ENCRYPTION_NEVER, 1,
-                                                          kJmfResponseTimeoutMs, nullptr));
-    if (!http) {
-        writeLog(LogLevel::Full, "%s: no connection to %s port %d", signature, host.c_str(), port_);
+    ExchangeClock clock(bounds_);
+    if (clock.stopped()) {
+        clock.logOver(signature);
         return "";
     }
-    // Every later wait (sending, the status line, each block of the body) ends after the
-    // time-out instead of blocking on a silent printer.
-    httpSetTimeout(http.get(), kJmfResponseTimeoutMs / 1000.0, nullptr, nullptr);
+    const std::string host = bareAddress(address_);
+    std::unique_ptr<http_t, HttpCloser> http(
+        httpConnect2(host.c_str(), port_, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                     clock.remainingMs(), cancelFlagForCups(bounds_.stopFlag)));
+    if (!http) {
+        if (clock.over()) {
+            clock.logOver(signature);
+        } else {
+            writeLog(LogLevel::Full, "%s: no connection to %s port %d", signature, host.c_str(),
+                     port_);
+        }
+        return "";
+    }
+    // Every wait inside libcups (sending, the status line and the header lines, each block of
+    // the body) asks the clock after each idle slice whether to go on.
+    httpSetTimeout(http.get(), kDeviceQueryWaitSlice.count() / 1000.0, &ExchangeClock::keepWaiting,
+                   &clock);
 
     // libcups writes the Host header from this: with the port, an IPv6 literal in brackets,
     // and a loopback peer as "localhost".
@@ -426,19 +473,30 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     httpSetField(http.get(), HTTP_FIELD_CONTENT_LENGTH, length);
     if (httpPost(http.get(), url.c_str()) != 0 ||
         httpWrite2(http.get(), request.data(), request.size()) !=
-            static_cast<ssize_t>(request.size())) {
-        writeLog(LogLevel::Full, "%s: the request could not be sent", signature);
+            static_cast<ssize_t>(request.size()) ||
+        httpFlushWrite(http.get()) < 0) {
+        if (clock.over()) {
+            clock.logOver(signature);
+        } else {
+            writeLog(LogLevel::Full, "%s: the request could not be sent", signature);
+        }
         return "";
     }
-    if (!httpWait(http.get(), kJmfResponseTimeoutMs)) {
-        writeLog(LogLevel::Full, "%s: no answer within %d ms", signature, kJmfResponseTimeoutMs);
-        return "";
+    while (!httpWait(http.get(), static_cast<int>(kDeviceQueryWaitSlice.count()))) {
+        if (clock.over()) {
+            clock.logOver(signature);
+            return "";
+        }
     }
     const http_status_t code = httpUpdate(http.get());
     if (status != nullptr) {
         *status = code;
     }
     lastStatusCode_ = code;
+    if (clock.over()) {
+        clock.logOver(signature);
+        return "";
+    }
     if (code != HTTP_STATUS_OK) {
         writeLog(LogLevel::Full, "%s: HTTP status %d", signature, static_cast<int>(code));
         return "";
@@ -447,23 +505,43 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
     char block[kJmfReadBlockSize];
     ssize_t got;
     while ((got = httpRead2(http.get(), block, sizeof block)) > 0) {
-        if (body.size() + static_cast<std::size_t>(got) > kMaxResponseBytes) {
+        if (body.size() + static_cast<std::size_t>(got) > kMaxDevCapsBytes) {
             writeLog(LogLevel::Full, "%s: response longer than %zu bytes", signature,
-                     kMaxResponseBytes);
+                     kMaxDevCapsBytes);
             return "";
         }
         body.append(block, static_cast<std::size_t>(got));
+        if (clock.over()) {
+            break;
+        }
+    }
+    // A read that the clock ended looks like the end of the body; the clock tells them apart.
+    if (clock.over()) {
+        clock.logOver(signature);
+        return "";
+    }
+    if (got < 0) {
+        writeLog(LogLevel::Full, "%s: the answer broke off after %zu bytes", signature,
+                 body.size());
+        return "";
     }
     writeLog(LogLevel::Full, "END %s\n\tresponse = %s\n\tstatusCode = %ld", signature,
              firstCharacters(body).c_str(), static_cast<long>(code));
     return body;
 }
 
-std::unique_ptr<CMacDevCapManager> getManager(const std::string& address) {
+int* cancelFlagForCups(const volatile std::sig_atomic_t* stopFlag) {
+    static_assert(std::is_same_v<std::sig_atomic_t, int>, "libcups' cancel flag is an int");
+    // libcups only reads the flag, once per poll() slice of its connection wait.
+    return const_cast<int*>(stopFlag);
+}
+
+std::unique_ptr<CMacDevCapManager> getManager(const std::string& address,
+                                              DeviceQueryBounds bounds) {
     writeLog(LogLevel::Light, "BEGIN %s (%s)", "getManager", address.c_str());
     std::unique_ptr<CMacDevCapManager> manager;
     try {
-        manager = std::make_unique<CMacDevCapManager>(address);
+        manager = std::make_unique<CMacDevCapManager>(address, kJmfHttpPort, bounds);
     } catch (const std::bad_alloc&) {
         writeLog(LogLevel::Full, "%s: bad_alloc exception", "getManager");
     }
@@ -471,19 +549,23 @@ std::unique_ptr<CMacDevCapManager> getManager(const std::string& address) {
     return manager;
 }
 
-} // namespace qz
-
-extern "C" char* getDevCapsString(const char* address) {
+std::string devCapsTextFromPrinter(const std::string& address, const DeviceQueryBounds& bounds) {
     std::string text;
     try {
-        auto manager = qz::getManager(address == nullptr ? "" : address);
+        auto manager = getManager(address, bounds);
         if (manager) {
             text = manager->devCapsStringFromPrinter();
         }
     } catch (...) {
-        // A C caller must never see an exception.
-        qz::writeLog(qz::LogLevel::Full, "%s: caught unknown exception", "getDevCapsString");
+        // The set-up tools go on without capabilities rather than end on an exception.
+        writeLog(LogLevel::Full, "%s: caught unknown exception", "devCapsTextFromPrinter");
         text.clear();
     }
-    return strdup(text.c_str());
+    return text;
+}
+
+} // namespace qz
+
+extern "C" char* getDevCapsString(const char* address) {
+    return strdup(qz::devCapsTextFromPrinter(address == nullptr ? "" : address, {}).c_str());
 }

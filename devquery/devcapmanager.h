@@ -6,6 +6,9 @@
 #include "platform/devtalk/devicecap.h"
 #include "platform/devtalk/jmf.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,10 +19,23 @@ inline constexpr const char* kJmfEndpointPath = "/webJmf";
 inline constexpr int kJmfHttpPort = 80;
 // Media type of the JMF query we post.
 inline constexpr const char* kJmfQueryContentType = "application/vnd.cip4-jmf+xml";
-// How long the query waits for the connection, and then for each piece of the answer.
-inline constexpr int kJmfResponseTimeoutMs = 10000;
+// How long one device query takes at most by default, all included (connecting, sending the
+// query and reading the whole answer): the printer's documented 10 seconds to answer.
+inline constexpr std::chrono::milliseconds kDeviceQueryDefaultLimit{10000};
+// How often a wait of the query looks at its deadline and stop flag.
+inline constexpr std::chrono::milliseconds kDeviceQueryWaitSlice{100};
 // Size of the blocks the response body is read in.
 inline constexpr int kJmfReadBlockSize = 2048;
+// Most bytes of a JMF answer we read; a printer that sends more is not answering a query. The
+// capability text of an "AutoConfigure" command has the same cap.
+inline constexpr std::size_t kMaxDevCapsBytes = 16u << 20;
+
+// The bounds of one device query: the time it may take in all, and a stop flag (set by a
+// signal handler; nullptr for none) that ends it at the next wait slice.
+struct DeviceQueryBounds {
+    std::chrono::milliseconds limit = kDeviceQueryDefaultLimit;
+    const volatile std::sig_atomic_t* stopFlag = nullptr;
+};
 
 // The transport-independent half of the device query: builds the queries and reads the
 // capabilities and device ids out of JMF responses. Every operation answers "" on failure,
@@ -68,12 +84,13 @@ protected:
 };
 
 // The device query over HTTP with the CUPS client library. Nothing is cached: every call makes
-// one fresh connection.
+// one fresh connection, bounded as a whole by the manager's bounds.
 class CMacDevCapManager : public CDevCapManager {
 public:
     // A manager for the printer at address; port is the endpoint's TCP port (80 for printers;
-    // another only for tests in one process).
-    explicit CMacDevCapManager(std::string address, int port = kJmfHttpPort);
+    // another only for tests in one process); every exchange keeps within bounds.
+    explicit CMacDevCapManager(std::string address, int port = kJmfHttpPort,
+                               DeviceQueryBounds bounds = {});
     ~CMacDevCapManager() override;
 
     std::unique_ptr<devtalk::DeviceCap> devCaps() override;
@@ -82,9 +99,10 @@ public:
     std::string deviceIDFromPrinter();
 
     // Posts request to url (the full URL is the request target) and answers the body of a 200
-    // response; "" when the address is unusable, no connection can be made, nothing arrives
-    // within the time-out, the status is not 200 or the body is empty. status receives the
-    // HTTP status seen (it is left alone when no answer came).
+    // response; "" when the address is unusable, no connection can be made, the whole exchange
+    // does not end within the bounds' limit, the stop flag is set, the status is not 200, the
+    // body breaks off, is empty or longer than kMaxDevCapsBytes. status receives the HTTP
+    // status seen (it is left alone when no answer came).
     std::string sendRequestAndReturnResponse(const std::string& url, const std::string& request,
                                              long* status);
 
@@ -110,6 +128,7 @@ private:
     std::string answerFromPrinter(const PrinterQuery& query);
 
     int port_;
+    DeviceQueryBounds bounds_;
     long lastStatusCode_ = -1;
 };
 
@@ -119,12 +138,22 @@ private:
 [[nodiscard]] bool isUsableDeviceAddress(const std::string& address);
 
 // A new manager for the printer at address, or nullptr when it cannot be made.
-std::unique_ptr<CMacDevCapManager> getManager(const std::string& address);
+std::unique_ptr<CMacDevCapManager> getManager(const std::string& address,
+                                              DeviceQueryBounds bounds = {});
+
+// The printer's DeviceCap texts joined, from one query kept within bounds; "" when none were
+// obtained (the reason is in the driver log).
+std::string devCapsTextFromPrinter(const std::string& address, const DeviceQueryBounds& bounds);
+
+// The stop flag in the form libcups' connection calls take as their cancel flag (they only
+// read it); nullptr for none.
+int* cancelFlagForCups(const volatile std::sig_atomic_t* stopFlag);
 
 } // namespace qz
 
 extern "C" {
-// The printer's DeviceCap texts joined, as a string the caller frees with free(); the empty
-// string when none were obtained; nullptr only when not even that can be allocated.
+// The printer's DeviceCap texts joined (one query within the default limit), as a string the
+// caller frees with free(); the empty string when none were obtained; nullptr only when not
+// even that can be allocated.
 char* getDevCapsString(const char* address);
 }

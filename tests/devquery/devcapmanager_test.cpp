@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -405,9 +406,54 @@ TEST_F(DevCapExchange, AStalledPrinterEndsWithinTheTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(manager.devCapsStringFromPrinter(), "");
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(qz::kJmfResponseTimeoutMs) + 5s);
+    EXPECT_LT(took, qz::kDeviceQueryDefaultLimit + 5s);
     EXPECT_EQ(manager.lastStatusCode(), -1);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Set by the tests below as a signal handler would set it.
+volatile std::sig_atomic_t testStopFlag = 0;
+
+TEST_F(DevCapExchange, ADrippingAnswerEndsAtTheWholeExchangesLimit) {
+    // Each byte comes well within any wait's slice, so only the total limit ends it.
+    server.setMode(qz::rig::JmfMode::SlowDrip);
+    server.setDripInterval(20ms);
+    LogWatch log;
+    qz::CMacDevCapManager manager(address.text(), qz::kJmfHttpPort, {1500ms, nullptr});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(manager.devCapsStringFromPrinter(), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1500ms);
+    EXPECT_LT(took, 3500ms);
+    EXPECT_EQ(manager.lastStatusCode(), 200);
+    EXPECT_NE(log.text().find("no complete answer within 1500 ms"), std::string::npos)
+        << log.text();
+}
+
+TEST_F(DevCapExchange, TheStopFlagEndsADrippingAnswerAtOnce) {
+    server.setMode(qz::rig::JmfMode::SlowDrip);
+    testStopFlag = 0;
+    LogWatch log;
+    qz::CMacDevCapManager manager(address.text(), qz::kJmfHttpPort, {60s, &testStopFlag});
+    std::thread stopper([] {
+        std::this_thread::sleep_for(700ms);
+        testStopFlag = 1;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(manager.devCapsStringFromPrinter(), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_GE(took, 700ms);
+    EXPECT_LT(took, 1700ms);
+    EXPECT_NE(log.text().find("sendRequestAndReturnResponse(const std::string &, const "
+                              "std::string &, long *): stopped"),
+              std::string::npos)
+        << log.text();
+
+    // Once set, the flag keeps every later exchange from reaching the printer.
+    EXPECT_EQ(qz::devCapsTextFromPrinter(address.text(), {60s, &testStopFlag}), "");
+    EXPECT_EQ(server.requests().size(), 1u);
+    testStopFlag = 0;
 }
 
 TEST(DevCapNoPrinter, NothingListeningGivesEmptyTextAtOnce) {

@@ -306,7 +306,7 @@ void JmfHttpServer::answer(int fd, JmfRequest& request) {
         static constexpr char garbage[] = "\x01\x02garbage <<<not xml>>> \xff\xfe";
         body.assign(garbage, sizeof garbage - 1);
         type = "application/octet-stream";
-    } else if (mode == JmfMode::Normal) {
+    } else if (mode == JmfMode::Normal || mode == JmfMode::SlowDrip) {
         try {
             body = responseBytes();
         } catch (const RigError&) {
@@ -325,8 +325,27 @@ void JmfHttpServer::answer(int fd, JmfRequest& request) {
         std::lock_guard lock(mutex_);
         requests_[index].status = status;
     }
-    sendAll(fd, reply);
+    if (mode == JmfMode::SlowDrip && status == 200)
+        drip(fd, reply);
+    else
+        sendAll(fd, reply);
     shutdown(fd, SHUT_WR);
+}
+
+// Sends the reply's head at once and then its body one byte per drip interval; false when the
+// peer went away or the server is stopping.
+bool JmfHttpServer::drip(int fd, const std::string& reply) {
+    const size_t head = reply.find("\r\n\r\n") + 4;
+    if (!sendAll(fd, reply.substr(0, head)))
+        return false;
+    for (size_t at = head; at < reply.size(); ++at) {
+        pollfd wake{wakeFds_[0], POLLIN, 0};
+        const auto interval = dripInterval_.load();
+        if (poll(&wake, 1, static_cast<int>(interval.count())) != 0 || stopping_ ||
+            !sendAll(fd, reply.substr(at, 1)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace qz::rig

@@ -1,6 +1,7 @@
 // The simulated printer's JMF endpoint: a small HTTP/1.1 server on port 80 of its loopback
 // address that answers POST /webJmf with the bytes of a JMF response file, or fails on purpose
-// (HTTP 500, garbage, an empty body, a stall) so the device query's failure paths can be tried.
+// (HTTP 500, garbage, an empty body, a stall, a slow drip) so the device query's failure paths
+// can be tried.
 #pragma once
 
 #include "tests/rig/rigsupport.h"
@@ -31,6 +32,8 @@ enum class JmfMode {
     Garbage,   // 200 with bytes that are not XML
     EmptyBody, // 200 with Content-Length: 0
     Stall,     // reads the request and never answers until stopped
+    SlowDrip,  // 200 with the Normal answer's head at once, then its body one byte per drip
+               // interval until all is sent or the server stops
 };
 
 // One request as the server read it.
@@ -56,6 +59,8 @@ public:
 
     // Sets how later requests are answered.
     void setMode(JmfMode mode) { mode_ = mode; }
+    // Sets the pause between two body bytes of SlowDrip answers (default 2 s).
+    void setDripInterval(std::chrono::milliseconds interval) { dripInterval_ = interval; }
     // Replaces the response file for later requests.
     void setResponsePath(const std::string& path);
     // The bytes answered in Normal mode.
@@ -74,10 +79,12 @@ private:
     void serve(int fd);
     bool readRequest(int fd, JmfRequest& request);
     void answer(int fd, JmfRequest& request);
+    bool drip(int fd, const std::string& reply);
 
     std::string address_;
     int port_;
     std::atomic<JmfMode> mode_{JmfMode::Normal};
+    std::atomic<std::chrono::milliseconds> dripInterval_{std::chrono::seconds(2)};
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
