@@ -9,6 +9,7 @@
 
 #include "base/driverlog.h"
 #include "base/stopsignals.h"
+#include "devquery/devcapmanager.h"
 #include "devquery/mediacatalog.h"
 #include "devquery/snmpoids.h"
 #include "model/ppd/ppd.h"
@@ -60,6 +61,40 @@ constexpr const char* kInstallableSignature =
     "int QVAutoConfigure::updateInstallableOptions() const";
 constexpr const char* kGenericSignature = "int QVAutoConfigure::updateGenericFunctionType() const";
 constexpr std::size_t kAutoConfigureBlock = 2048;
+
+// The capabilities outside the colour profiles that the steps read.
+constexpr std::array<const char*, 3> kOtherKnownCapabilityNames = {
+    "color-plane-name",
+    "job-screenings",
+    "job-media",
+};
+
+// A failure that ends the auto-configuration: what() is the driver log's text; reason is the
+// text of the "ERROR: " line for CUPS, or "" when the failing step printed its own.
+struct AutoConfigureFailure : std::runtime_error {
+    AutoConfigureFailure(const char* logText, std::string why)
+        : std::runtime_error(logText), reason(std::move(why)) {}
+    std::string reason;
+};
+
+// True when the capabilities hold at least one that the steps read.
+bool holdsKnownCapability(const devtalk::DeviceCap& devCaps) {
+    for (const char* name : kColorProfileCapabilityNames) {
+        if (devCaps.get(name) != nullptr) {
+            return true;
+        }
+    }
+    for (const char* name : kOtherKnownCapabilityNames) {
+        if (devCaps.get(name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isBlankText(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 // What a walk collects; the callbacks only see this.
 struct InstalledOptionsWalk {
@@ -149,25 +184,41 @@ int QVAutoConfigure::autoconfigure(cups_file_t* file) {
     writeLog(LogLevel::Full, "BEGIN %s", "autoconfigure");
     int result = 1;
     try {
+        // One byte more than the cap is enough to refuse the text.
         std::string text;
         std::vector<char> block(kAutoConfigureBlock);
         ssize_t count = 0;
-        while (file != nullptr && (count = cupsFileRead(file, block.data(), block.size())) > 0) {
+        while (file != nullptr && text.size() <= kMaxDevCapsBytes &&
+               (count = cupsFileRead(file, block.data(), block.size())) > 0) {
             text.append(block.data(), static_cast<std::size_t>(count));
         }
         if (isCanceled()) {
-            throw std::runtime_error("The job has been canceled");
+            throw AutoConfigureFailure("The job has been canceled",
+                                       "The auto-configuration was canceled");
+        }
+        if (text.size() > kMaxDevCapsBytes) {
+            throw AutoConfigureFailure("The device capabilities are too large",
+                                       "The device capabilities are larger than " +
+                                           std::to_string(kMaxDevCapsBytes) + " bytes");
         }
         if (updateInstallableOptions() != 0) {
-            throw std::runtime_error("Failed to update Installable Options");
+            throw AutoConfigureFailure("Failed to update Installable Options", "");
         }
         if (updateGenericFunctionType() != 0) {
-            throw std::runtime_error("Failed to update Generic Function type");
+            throw AutoConfigureFailure("Failed to update Generic Function type", "");
         }
         const std::unique_ptr<devtalk::DeviceCap> devCaps =
             devtalk::DeviceCapFactory().newDeviceCap(text);
         if (!devCaps) {
-            throw std::runtime_error("Failed to obtain devCaps");
+            throw AutoConfigureFailure("Failed to obtain devCaps",
+                                       isBlankText(text)
+                                           ? "The printer gave no device capabilities"
+                                           : "The device capabilities cannot be read");
+        }
+        if (!holdsKnownCapability(*devCaps)) {
+            throw AutoConfigureFailure(
+                "The device capabilities hold no capability of this driver",
+                "The device capabilities hold none of this printer's capabilities");
         }
         // Each update logs its own failure; one that fails leaves the others to be written.
         static_cast<void>(updateColorProfiles(*devCaps));
@@ -175,8 +226,16 @@ int QVAutoConfigure::autoconfigure(cups_file_t* file) {
         static_cast<void>(updateScreenings(*devCaps));
         static_cast<void>(updateMedia(*devCaps));
         result = 0;
+    } catch (const AutoConfigureFailure& failure) {
+        writeLog(LogLevel::Full, "%s: %s", "autoconfigure", failure.what());
+        if (!failure.reason.empty()) {
+            statusOut_ << "ERROR: " << failure.reason << "\n" << std::flush;
+        }
+        result = 1;
     } catch (const std::exception& error) {
         writeLog(LogLevel::Full, "%s: %s", "autoconfigure", error.what());
+        statusOut_ << "ERROR: The auto-configuration failed: " << error.what() << "\n"
+                   << std::flush;
         result = 1;
     }
     writeLog(LogLevel::Full, "END %s %d", "autoconfigure", result);
@@ -187,6 +246,9 @@ int QVAutoConfigure::updateInstallableOptions() const {
     writeLog(LogLevel::Light, "BEGIN %s", "updateInstallableOptions");
     ppd_group_t* group = m_ppd != nullptr ? installableOptionsGroup(m_ppd) : nullptr;
     if (group == nullptr) {
+        statusOut_ << (m_ppd == nullptr ? "ERROR: No PPD to configure\n"
+                                        : "ERROR: The PPD has no InstallableOptions group\n")
+                   << std::flush;
         return 1;
     }
     std::map<std::string, std::string> choices;
@@ -204,6 +266,7 @@ int QVAutoConfigure::updateInstallableOptions() const {
                 ? walker_->walk(walk.oid, kSNMPWalkTimeout, updateInstallableOptionsCallback, &walk)
                 : CUPS_SC_STATUS_NOT_IMPLEMENTED;
         if (status != CUPS_SC_STATUS_OK) {
+            reportWalkFailure("installed options", status);
             throw std::runtime_error(walkError(kInstallableSignature, status));
         }
         for (const std::string& reported : walk.values) {
@@ -218,6 +281,9 @@ int QVAutoConfigure::updateInstallableOptions() const {
             if (parts.size() < 2) {
                 writeLog(LogLevel::Light, "ERROR: %s: Invalid format \"*%s %s: %s\"",
                          kInstallableSignature, attr->name, attr->spec, attr->value);
+                statusOut_ << "ERROR: The PPD attribute *" << attr->name << " " << attr->spec
+                           << " names no option and choice\n"
+                           << std::flush;
                 return 1;
             }
             choices[parts[0]] = parts[1];
@@ -263,6 +329,7 @@ int QVAutoConfigure::updateGenericFunctionType() const {
                                     updateGenericFunctionSNMPWalkCallback, &walk)
                     : CUPS_SC_STATUS_NOT_IMPLEMENTED;
         if (status != CUPS_SC_STATUS_OK) {
+            reportWalkFailure("generic function types", status);
             throw std::runtime_error(walkError(kGenericSignature, status));
         }
         const PropertyList value(walk.slots);
@@ -407,6 +474,12 @@ int QVAutoConfigure::updateMedia(const devtalk::DeviceCap& devCaps) const {
 
 std::string QVAutoConfigure::stringValue(tqapi::TqMedia* media, const std::string& name) {
     return mediaAttributeValue(media, name);
+}
+
+void QVAutoConfigure::reportWalkFailure(const char* what, cups_sc_status_t status) const {
+    statusOut_ << "ERROR: The printer's " << what << " cannot be read over SNMP (status "
+               << static_cast<int>(status) << ")\n"
+               << std::flush;
 }
 
 bool QVAutoConfigure::store(const std::string& key, const PropertyList& value) const {

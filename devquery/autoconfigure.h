@@ -34,17 +34,20 @@ public:
     QVAutoConfigure& operator=(const QVAutoConfigure&) = delete;
 
     // Reads the capability text from the rest of the file and runs every step; 0 when all ran,
-    // 1 when the job was cancelled, the installed options or generic function types could not
-    // be updated, or the capability text does not parse (what was printed before stays).
+    // 1 (with one "ERROR: " line giving the reason) when the job was cancelled, the text is
+    // longer than kMaxDevCapsBytes, the installed options or generic function types could not
+    // be updated, the capability text does not parse or holds none of the capabilities the
+    // steps read (what was printed before stays).
     [[nodiscard]] int autoconfigure(cups_file_t* file);
 
     // Prints "PPD: Default<option>=<choice>" for every option of the "InstallableOptions" group:
     // the choice the printer's reported units select, else the option's first choice. 1 when
     // there is no PPD or group, the walk fails, or a QZOIDInstallableOptions value does not
-    // split into option and choice (then nothing is printed).
+    // split into option and choice (then no PPD line is printed); each failure prints its
+    // "ERROR: " line.
     [[nodiscard]] int updateInstallableOptions() const;
-    // Stores the nine generic function types under "QZGenericFunctionType"; 1 when the walk
-    // fails or the value cannot be stored.
+    // Stores the nine generic function types under "QZGenericFunctionType"; 1 (with an
+    // "ERROR: " line) when the walk fails or the value cannot be stored.
     [[nodiscard]] int updateGenericFunctionType() const;
     // Stores the sorted profile names of each colour-profile capability under
     // "QZColorProfile"; 1 when the value cannot be stored.
@@ -68,6 +71,8 @@ public:
     static std::string stringValue(tqapi::TqMedia* media, const std::string& name);
 
 private:
+    // Prints the "ERROR: " line of an SNMP walk for what that failed with status.
+    void reportWalkFailure(const char* what, cups_sc_status_t status) const;
     [[nodiscard]] bool store(const std::string& key, const platform::PropertyList& value) const;
 
     std::shared_ptr<QVPPDUpdater> m_updater;

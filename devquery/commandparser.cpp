@@ -13,7 +13,9 @@
 #include "devquery/userpresetstore.h"
 #include "qz/buildconstants.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -62,6 +64,15 @@ QVCommandParser::QVCommandParser(int argc, const char* const* argv, CommandParse
             m_infile = cupsFileOpen(argv[6], "r");
             ownsInfile_ = m_infile != nullptr;
             writeLog(LogLevel::Full, "%s: m_infile = %s", kConstructorSignature, argv[6]);
+            if (m_infile == nullptr) {
+                const int error = errno;
+                writeLog(LogLevel::Full, "%s: cannot open %s: %s", kConstructorSignature, argv[6],
+                         std::strerror(error));
+                statusOut_ << "ERROR: The command file cannot be opened: " << std::strerror(error)
+                           << "\n"
+                           << std::flush;
+                unopenedInput_ = true;
+            }
         }
         for (int i = 0; i < m_num_options; ++i) {
             const char* value =
@@ -89,6 +100,10 @@ QVCommandParser::~QVCommandParser() {
 
 int QVCommandParser::parse() {
     writeLog(LogLevel::Full, "%s: BEGIN", kParseSignature);
+    if (unopenedInput_) {
+        writeLog(LogLevel::Full, "%s: END", kParseSignature);
+        return 1;
+    }
     const std::string storeSpecialPages = std::string(VendorCommandPrefix) + ".StoreSpecialPages";
     const std::string storeUserPresets = std::string(VendorCommandPrefix) + ".StoreUserPresets";
     int sum = 0;

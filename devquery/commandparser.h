@@ -25,16 +25,17 @@ struct CommandParserSeams {
 class QVCommandParser {
 public:
     // With 6 or 7 arguments (program job user title copies options [file]) parses the options,
-    // opens and marks the PPD and opens the input; with any other count opens nothing. A PPD or
-    // file that cannot be opened is left out (the handlers then answer their failures).
+    // opens and marks the PPD and opens the input; with any other count opens nothing. A PPD
+    // that cannot be opened is left out (the handlers then answer their failures); a command
+    // file that cannot be opened is reported on an "ERROR: " line and parse() then fails.
     QVCommandParser(int argc, const char* const* argv, CommandParserSeams seams = {});
     ~QVCommandParser();
     QVCommandParser(const QVCommandParser&) = delete;
     QVCommandParser& operator=(const QVCommandParser&) = delete;
 
-    // Runs the directives of the command file; the exit status: 0 success, 1 failure (a store
-    // that failed, or the sum of failed auto-configurations). Stops before a directive once
-    // the stop flag is set.
+    // Runs the directives of the command file; the exit status: 0 success, 1 failure (the
+    // command file could not be opened, a store failed, or the sum of failed
+    // auto-configurations). Stops before a directive once the stop flag is set.
     [[nodiscard]] int parse();
 
     // The PPD handle (null when none was opened).
@@ -47,6 +48,7 @@ private:
     cups_file_t* m_infile = nullptr;
     unsigned m_bufsize = 1024;
     bool ownsInfile_ = false;
+    bool unopenedInput_ = false;
     std::shared_ptr<SNMPWalker> walker_;
     std::ostream& statusOut_;
 };

@@ -1,5 +1,6 @@
 // Writing the special-pages file of a StoreSpecialPages command: the uuid check, the path in
-// TMPDIR, and a copy of the property-list lines that appears under its name only when complete.
+// TMPDIR, the size and form the job's filter accepts, and a copy of the property-list lines that
+// appears under its name only when complete.
 #include "devquery/specialpagesstore.h"
 
 #include "base/driverlog.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <unistd.h>
 
@@ -18,9 +20,10 @@ namespace {
 
 constexpr const char* kWhat = "storeData";
 
-// One line of any length without its line end (LF, CR LF or CR, as cupsFileGets takes them);
-// false at the end of the file when nothing was read.
-bool readWholeLine(cups_file_t* file, std::string& line) {
+// One line without its line end (LF, CR LF or CR, as cupsFileGets takes them), at most limit
+// bytes of it (the rest stays for the next read); false at the end of the file when nothing
+// was read.
+bool readLine(cups_file_t* file, std::size_t limit, std::string& line) {
     line.clear();
     int c = cupsFileGetChar(file);
     if (c == -1) {
@@ -28,12 +31,39 @@ bool readWholeLine(cups_file_t* file, std::string& line) {
     }
     while (c != -1 && c != '\n' && c != '\r') {
         line += static_cast<char>(c);
+        if (line.size() >= limit) {
+            return true;
+        }
         c = cupsFileGetChar(file);
     }
     if (c == '\r' && cupsFilePeekChar(file) == '\n') {
         cupsFileGetChar(file);
     }
     return true;
+}
+
+// The rest of the file as the special-pages file holds it: every line ended by "\n"; false
+// (reading stops) once that grows beyond limit bytes.
+bool readLines(cups_file_t* file, std::size_t limit, std::string& text) {
+    text.clear();
+    bool lineOpen = false;
+    for (int c; (c = cupsFileGetChar(file)) != -1;) {
+        if (c == '\r') {
+            if (cupsFilePeekChar(file) == '\n') {
+                cupsFileGetChar(file);
+            }
+            c = '\n';
+        }
+        text += static_cast<char>(c);
+        lineOpen = c != '\n';
+        if (text.size() > limit) {
+            return false;
+        }
+    }
+    if (lineOpen) {
+        text += '\n';
+    }
+    return text.size() <= limit;
 }
 
 } // namespace
@@ -46,8 +76,8 @@ int QVSpecialPagesStore::storeData(cups_file_t* file) {
     try {
         // The uuid line must fit the line buffer whole; a NUL byte in it makes it no uuid.
         std::string uuid;
-        if (file == nullptr || !readWholeLine(file, uuid) || uuid.size() >= m_lineBufferSize ||
-            !isSpecialPagesUuid(uuid)) {
+        if (file == nullptr || !readLine(file, m_lineBufferSize, uuid) ||
+            uuid.size() >= m_lineBufferSize || !isSpecialPagesUuid(uuid)) {
             writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): ERROR: Cant't get the uuid.",
                      kWhat);
             statusOut_ << "ERROR: The special pages command carries no valid uuid\n" << std::flush;
@@ -68,17 +98,35 @@ int QVSpecialPagesStore::storeData(cups_file_t* file) {
             return 1;
         }
         writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): savefile = %s", kWhat, path.c_str());
-        result = writeFile(file, path);
+        std::string text;
+        if (!readLines(file, kMaxSpecialPagesFileSize, text)) {
+            writeLog(LogLevel::Full, "QVSpecialPagesStore::%s(): ERROR: more than %zu bytes", kWhat,
+                     kMaxSpecialPagesFileSize);
+            statusOut_ << "ERROR: The special pages are larger than " << kMaxSpecialPagesFileSize
+                       << " bytes\n"
+                       << std::flush;
+            return 1;
+        }
+        const std::optional<SpecialPagesContent> content = readSpecialPagesPropertyList(text);
+        if (!content || !content->complete) {
+            writeLog(LogLevel::Full,
+                     "QVSpecialPagesStore::%s(): ERROR: not a special-pages property list", kWhat);
+            statusOut_ << "ERROR: The special pages are not a special-pages property list\n"
+                       << std::flush;
+            return 1;
+        }
+        result = writeFile(text, path);
     } catch (...) {
         writeLog(LogLevel::Light, "QVSpecialPagesStore::%s(): ERROR: Unknow exception is occured.",
                  kWhat);
+        statusOut_ << "ERROR: The special pages cannot be stored\n" << std::flush;
         result = 1;
     }
     writeLog(LogLevel::Light, "QVSpecialPagesStore::%s(): END", kWhat);
     return result;
 }
 
-int QVSpecialPagesStore::writeFile(cups_file_t* file, const std::string& path) {
+int QVSpecialPagesStore::writeFile(const std::string& text, const std::string& path) {
     std::string partial = path + ".XXXXXX";
     const int fd = mkstemp(partial.data());
     if (fd < 0) {
@@ -97,12 +145,8 @@ int QVSpecialPagesStore::writeFile(cups_file_t* file, const std::string& path) {
         statusOut_ << "ERROR: Cannot write the special pages file\n" << std::flush;
         return 1;
     }
-    std::string line;
-    bool written = true;
-    while (written && readWholeLine(file, line)) {
-        written = std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-                  std::fputc('\n', out) != EOF && std::fflush(out) == 0;
-    }
+    bool written =
+        std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
     int error = errno;
     written = std::fclose(out) == 0 && written;
     if (written && std::rename(partial.c_str(), path.c_str()) != 0) {

@@ -18,11 +18,13 @@ public:
     // Reads the uuid line and copies every further line, each ended by "\n", to
     // <TMPDIR>/<uuid>.plist, replacing the file only once it is complete; 0 when written, 1
     // (with an "ERROR: " line and no file) when the uuid line is missing or not a uuid, TMPDIR
-    // is unset, the path is longer than 255 bytes, or the file cannot be written.
+    // is unset, the path is longer than 255 bytes, the lines are larger than the job's filter
+    // reads (kMaxSpecialPagesFileSize) or do not read whole as the special-pages property
+    // list, or the file cannot be written.
     [[nodiscard]] int storeData(cups_file_t* file);
 
 private:
-    [[nodiscard]] int writeFile(cups_file_t* file, const std::string& path);
+    [[nodiscard]] int writeFile(const std::string& text, const std::string& path);
 
     unsigned m_lineBufferSize = 1024;
     int m_pathBufferSize = 256;

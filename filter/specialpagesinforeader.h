@@ -13,9 +13,6 @@ using SpecialPageInfo = std::map<std::wstring, std::wstring>;
 // The records of a special-pages file in file order.
 using SpecialPagesT = std::vector<SpecialPageInfo>;
 
-// Largest special-pages file read, in bytes.
-inline constexpr std::size_t kMaxSpecialPagesFileSize = 16u * 1024u * 1024u;
-
 // Reader of the special-pages file of a job.
 class SpecialPagesInfoReader {
 public:

@@ -9,6 +9,7 @@
 #include "platform/foundation/range.h"
 #include "qz/vocabulary.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ inline constexpr const char* kInsertPaperSelectionTypeKey =
 // Top-level keys of the special-pages property list.
 inline constexpr const char* kSpecialPagesPrivateKey = "private";
 inline constexpr const char* kSpecialPagesPublicKey = "public";
+
+// Largest special-pages file, in bytes: capsquery stores none larger and the job's filter
+// reads none larger.
+inline constexpr std::size_t kMaxSpecialPagesFileSize = 16u * 1024u * 1024u;
 
 // First line of a command file and the command's name after VendorCommandPrefix.
 inline constexpr const char* kCupsCommandLine = "#CUPS-COMMAND";

@@ -1,7 +1,9 @@
 // Tests of the auto-configuration with a scripted SNMP walker and real device-capability texts:
-// the installed-option lines and their order, the generic function slots, and the colour
-// profiles, special toner, halftones and media catalog stored for the test printer.
+// the installed-option lines and their order, the generic function slots, the colour profiles,
+// special toner, halftones and media catalog stored for the test printer, and the one "ERROR: "
+// line of every failure.
 #include "devquery/autoconfigure.h"
+#include "devquery/devcapmanager.h"
 #include "devquery/snmpoids.h"
 #include "platform/devtalk/jmf.h"
 #include "tests/devquery/fakewalker.h"
@@ -36,6 +38,11 @@ std::string capability(const std::string& name, const std::vector<std::string>& 
         text += "<c:Value>" + value + "</c:Value>";
     }
     return text + "</c:Capability>";
+}
+
+// A DeviceCap text whose only capability the steps read is a plain colour plane.
+std::string minimalCapText() {
+    return capText(capability("color-plane-name", {"Cyan"}));
 }
 
 PropertyList strings(const std::vector<std::string>& values) {
@@ -83,7 +90,7 @@ protected:
 
 TEST_F(AutoConfigureTest, InstalledOptionsStartFromTheFirstChoiceInKeywordOrder) {
     reportInstalled({"UnitBQ"});
-    EXPECT_EQ(run(capText("")), 0);
+    EXPECT_EQ(run(minimalCapText()), 0);
     // A returns to its first choice X although its default is Y; B takes the reported Q.
     EXPECT_EQ(defaultLines(status_.str()), (std::vector<std::string>{"A=X", "B=Q"}));
     EXPECT_EQ(walker_->walked.front(), qz::installedOptionsOid());
@@ -95,7 +102,7 @@ TEST_F(AutoConfigureTest, ReportedValuesSelectChoicesAndOptionsOutsideTheGroup) 
     // A value under a longer OID still counts (the prefix is compared); one outside does not.
     walker_->scripts[qz::installedOptionsOid()].values.emplace_back(qz::enterpriseOid() + ".9.9",
                                                                     "UnitBQ");
-    EXPECT_EQ(run(capText("")), 0);
+    EXPECT_EQ(run(minimalCapText()), 0);
     EXPECT_EQ(defaultLines(status_.str()), (std::vector<std::string>{"A=Y", "B=Q", "C=on"}));
 }
 
@@ -105,15 +112,18 @@ TEST_F(AutoConfigureTest, AnAttributeWithoutAChoiceFailsBeforeAnyLine) {
         status_.str("");
         walker_->scripts.clear();
         reportInstalled({"UnitAY", bad});
-        EXPECT_EQ(run(capText("")), 1);
-        EXPECT_EQ(status_.str(), "");
+        EXPECT_EQ(run(minimalCapText()), 1);
+        EXPECT_EQ(status_.str(), "ERROR: The PPD attribute *QZOIDInstallableOptions " + bad +
+                                     " names no option and choice\n");
     }
 }
 
 TEST_F(AutoConfigureTest, WalkFailuresEndTheRun) {
     walker_->scripts[qz::installedOptionsOid()].status = CUPS_SC_STATUS_TIMEOUT;
-    EXPECT_EQ(run(capText("")), 1);
-    EXPECT_EQ(status_.str(), "");
+    EXPECT_EQ(run(minimalCapText()), 1);
+    EXPECT_EQ(status_.str(), "ERROR: The printer's installed options cannot be read over SNMP "
+                             "(status " +
+                                 std::to_string(CUPS_SC_STATUS_TIMEOUT) + ")\n");
 
     // The installed options are printed before the generic-function walk fails.
     status_.str("");
@@ -123,10 +133,16 @@ TEST_F(AutoConfigureTest, WalkFailuresEndTheRun) {
     EXPECT_EQ(defaultLines(status_.str()), (std::vector<std::string>{"A=X", "B=P"}));
     EXPECT_FALSE(storedValue(status_.str(), "QZGenericFunctionType"));
     EXPECT_FALSE(storedValue(status_.str(), "QZSpecialTonerName"));
+    EXPECT_EQ(qztest::errorLines(status_.str()),
+              std::vector<std::string>{"ERROR: The printer's generic function types cannot be read "
+                                       "over SNMP (status " +
+                                       std::to_string(CUPS_SC_STATUS_IO_ERROR) + ")"});
 }
 
 TEST_F(AutoConfigureTest, NoPpdOrNoInstallableGroupFails) {
-    EXPECT_EQ(run(capText(""), nullptr), 1);
+    EXPECT_EQ(run(minimalCapText(), nullptr), 1);
+    EXPECT_EQ(status_.str(), "ERROR: No PPD to configure\n");
+    status_.str("");
     // The same PPD without its installable-options group.
     std::string text = qztest::fileText(kFixtures + "/devquery/autoconfigure.ppd");
     const std::size_t open = text.find("*OpenGroup: InstallableOptions");
@@ -138,9 +154,9 @@ TEST_F(AutoConfigureTest, NoPpdOrNoInstallableGroupFails) {
     ppd_file_t* plain = ppdOpenFile(folder.file("plain.ppd").c_str());
     ASSERT_NE(plain, nullptr);
     reportInstalled({"UnitCOn"});
-    EXPECT_EQ(run(capText(""), plain), 1);
+    EXPECT_EQ(run(minimalCapText(), plain), 1);
     ppdClose(plain);
-    EXPECT_EQ(status_.str(), "");
+    EXPECT_EQ(status_.str(), "ERROR: The PPD has no InstallableOptions group\n");
 }
 
 TEST_F(AutoConfigureTest, GenericFunctionSlotsTakeOnlyOneByteValuesOfFunctionsOneToNine) {
@@ -150,7 +166,7 @@ TEST_F(AutoConfigureTest, GenericFunctionSlotsTakeOnlyOneByteValuesOfFunctionsOn
     reportFunction(".0", "1");  // function 0 does not exist
     reportFunction(".5", "3");  // not a type
     reportFunction(".9", "1");
-    EXPECT_EQ(run(capText("")), 0);
+    EXPECT_EQ(run(minimalCapText()), 0);
     EXPECT_EQ(storedValue(status_.str(), "QZGenericFunctionType"),
               strings({"0", "0", "2", "0", "0", "0", "0", "0", "1"}));
 }
@@ -163,6 +179,59 @@ TEST_F(AutoConfigureTest, EmptyCapabilityTextStillWritesTheSnmpKeywords) {
     EXPECT_EQ(storedValue(status_.str(), "QZGenericFunctionType"),
               strings({"1", "0", "0", "0", "0", "0", "0", "0", "0"}));
     EXPECT_FALSE(storedValue(status_.str(), "QZColorProfile"));
+    EXPECT_EQ(qztest::errorLines(status_.str()),
+              std::vector<std::string>{"ERROR: The printer gave no device capabilities"});
+}
+
+// A scanner's answer in plain JDF: a DeviceCap, but none of this printer's capabilities.
+const std::string kScannerCapText =
+    "<DeviceCap xmlns='http://www.CIP4.org/JDFSchema_1_1' CombinedMethod='None' "
+    "Types='Scanning'><DevCaps Name='ScanParams' Context='Resource'><DevCap>"
+    "<IntegerState Name='Resolution' AllowedValueList='300 600'/></DevCap></DevCaps></DeviceCap>";
+
+TEST_F(AutoConfigureTest, CapabilitiesThatCannotBeUsedFailWithOneErrorLineAfterTheSnmpKeywords) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"unreadable", "<DeviceCap", "ERROR: The device capabilities cannot be read"},
+        {"scanner", kScannerCapText,
+         "ERROR: The device capabilities hold none of this printer's capabilities"},
+        {"emptyDeviceCap", capText(""),
+         "ERROR: The device capabilities hold none of this printer's capabilities"},
+        {"onlyOtherCapabilities",
+         capText(capability("installed-options", {"finisher-staple"}) +
+                 capability("job-color-profile-unknown", {"x"})),
+         "ERROR: The device capabilities hold none of this printer's capabilities"},
+    };
+    reportInstalled({"UnitBQ"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status_.str("");
+        EXPECT_EQ(run(c.text), 1);
+        EXPECT_EQ(qztest::errorLines(status_.str()), std::vector<std::string>{c.error});
+        EXPECT_EQ(defaultLines(status_.str()), (std::vector<std::string>{"A=X", "B=Q"}));
+        EXPECT_TRUE(storedValue(status_.str(), "QZGenericFunctionType"));
+        for (const char* key : {"QZColorProfile", "QZSpecialTonerName", "QZHalftone", "QZMedia"}) {
+            EXPECT_FALSE(storedValue(status_.str(), key)) << key;
+        }
+    }
+}
+
+TEST_F(AutoConfigureTest, ACapabilityTextOverTheCapIsRefusedBeforeAnything) {
+    std::string text = minimalCapText();
+    text.resize(qz::kMaxDevCapsBytes, ' ');
+    EXPECT_EQ(run(text), 0);
+    EXPECT_EQ(storedValue(status_.str(), "QZSpecialTonerName"), strings({"unknown"}));
+
+    status_.str("");
+    walker_->walked.clear();
+    text += ' ';
+    EXPECT_EQ(run(text), 1);
+    EXPECT_EQ(status_.str(), "ERROR: The device capabilities are larger than " +
+                                 std::to_string(qz::kMaxDevCapsBytes) + " bytes\n");
+    EXPECT_TRUE(walker_->walked.empty());
 }
 
 TEST_F(AutoConfigureTest, SpecialTonerNamesLastMatchWinsAndUnknownWithoutMatch) {
@@ -179,8 +248,7 @@ TEST_F(AutoConfigureTest, SpecialTonerNamesLastMatchWinsAndUnknownWithoutMatch) 
     };
     for (const Case& c : cases) {
         status_.str("");
-        const std::string caps =
-            c.planes.empty() ? capText("") : capText(capability("color-plane-name", c.planes));
+        const std::string caps = capText(capability("color-plane-name", c.planes));
         EXPECT_EQ(run(caps), 0);
         EXPECT_EQ(qztest::storeCount(status_.str(), "QZSpecialTonerName"), c.stores);
         EXPECT_EQ(storedValue(status_.str(), "QZSpecialTonerName"), strings({c.last}));

@@ -1,11 +1,14 @@
 // capsquery under a private cupsd: a queue of the reference PPD whose command jobs run the
 // installed capsquery, on a test printer (AppSocket sink and snmpd on its own 127.0.0.N) that
 // the socket backend reaches. Presets sent by the Printing Manager back end, special pages and
-// the auto-configuration all land where the Parts of the system read them.
+// the auto-configuration all land where the rest of the system reads them; special pages the
+// job side would refuse and capability answers of the wrong device are refused with the reason
+// for CUPS.
 #include "devquery/mediacatalog.h"
 #include "model/ppd/dynamicppdreader.h"
 #include "model/ppd/dynamicppdwriter.h"
 #include "model/ppd/ppd.h"
+#include "model/ppd/specialpagesplist.h"
 #include "platform/devtalk/jmf.h"
 #include "platform/printing/printingmanager.h"
 #include "qz/buildconstants.h"
@@ -165,16 +168,50 @@ TEST_F(CapsqueryCupsd, StoreUserPresetsWithABadKeyChangesNothing) {
 
 TEST_F(CapsqueryCupsd, StoreSpecialPagesWritesTheFileInTheTemporaryFolder) {
     const std::string uuid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
-    const std::string plist =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
-        "<dict><key>kind</key><string>cover</string></dict>\n</array>\n</plist>";
-    const int job = sendCommand(
-        "#CUPS-COMMAND\n" + kPrefix + ".StoreSpecialPages\n" + uuid + "\n" + plist, uuid);
+    const qz::SpecialPageRecordDictionary record{{qz::kSpecialPageRecordTypeKey, "frontcover"}};
+    const int job = sendCommand(*qz::storeSpecialPagesCommandText(uuid, {record}), uuid);
     ASSERT_GT(job, 0) << cupsd_->lastError();
     EXPECT_EQ(waitJob(job), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
     const std::string stored = cupsd_->tempDir() + "/" + uuid + ".plist";
-    EXPECT_EQ(qztest::fileText(stored), plist + "\n");
-    EXPECT_TRUE(platform::propertyListFromXML(qztest::fileText(stored)));
+    EXPECT_EQ(qztest::fileText(stored), *qz::specialPagesPropertyListText({record}));
+    const auto content = qz::readSpecialPagesPropertyList(qztest::fileText(stored));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->records, std::vector<qz::SpecialPageRecordDictionary>{record});
+}
+
+TEST_F(CapsqueryCupsd, StoreSpecialPagesOverTheLimitOrMalformedFailsAndWritesNothing) {
+    const std::string uuid = "9A1B2C3D-4E5F-4061-8273-8495A6B7C8D9";
+    const qz::SpecialPageRecordDictionary big{
+        {qz::kSpecialPageRecordTypeKey, "frontcover"},
+        {"note", std::string(qz::kMaxSpecialPagesFileSize, 'n')}};
+    const struct {
+        const char* name;
+        std::string list;
+        const char* reason;
+    } cases[] = {
+        {"overTheLimit", *qz::specialPagesPropertyListText({big}), "larger than 16777216 bytes"},
+        {"notSpecialPages",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+         "<dict><key>kind</key><string>cover</string></dict>\n</array>\n</plist>",
+         "not a special-pages property list"},
+        {"notAPropertyList", "garbage <<<", "not a special-pages property list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int job = sendCommand(
+            "#CUPS-COMMAND\n" + kPrefix + ".StoreSpecialPages\n" + uuid + "\n" + c.list, uuid);
+        ASSERT_GT(job, 0) << cupsd_->lastError();
+        EXPECT_TRUE(isFailedState(waitJob(job))) << cupsd_->errorLog();
+        EXPECT_THAT(cupsd_->jobStatus(job).message, HasSubstr(c.reason));
+        EXPECT_FALSE(fs::exists(cupsd_->tempDir() + "/" + uuid + ".plist"));
+        cupsd_->runClient({"cupsenable", kQueue});
+    }
+    // The scheduler logs the filter's "ERROR: " lines at its error level.
+    EXPECT_NE(cupsd_->errorLog().find("] The special pages are larger than"), std::string::npos);
+    // Nothing of the refused bodies is left in the scheduler's temporary folder.
+    for (const auto& entry : fs::directory_iterator(cupsd_->tempDir())) {
+        EXPECT_EQ(entry.path().string().find(uuid), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(CapsqueryCupsd, StoreSpecialPagesWithAPathInTheUuidWritesNothing) {
@@ -260,6 +297,76 @@ TEST_F(CapsqueryCupsd, AutoConfigureWithoutCapabilitiesStillWritesTheSnmpKeyword
               PropertyList(PropertyList::Array{"1", "0", "2", "0", "0", "0", "0", "0", "1"}));
     EXPECT_FALSE(ppd.reader().arrayForPPDKey("QZMedia"));
     EXPECT_FALSE(ppd.reader().arrayForPPDKey("QZColorProfile"));
+}
+
+// The test printer's capability text with the media-weight of its first media "80.5" (not an
+// integer) and that media's height "1e999" (a real beyond range).
+std::string capTextWithBadValues() {
+    std::string text = testPrinterCapText();
+    const std::size_t media = text.find("A4-Plain-80");
+    const std::size_t weight = text.find(">80<", text.find("\"media-weight\"", media));
+    const std::size_t height = text.find(">841.89<", text.find("\"media-y-dimension\"", media));
+    if (media == std::string::npos || weight == std::string::npos || height == std::string::npos ||
+        height < weight) {
+        return "";
+    }
+    text.replace(height, 8, ">1e999<");
+    text.replace(weight, 4, ">80.5<");
+    return text;
+}
+
+TEST_F(CapsqueryCupsd, AutoConfigureWithOneBadValueDropsOnlyThatValue) {
+    const std::string caps = capTextWithBadValues();
+    ASSERT_NE(caps, "");
+    const int job = sendCommand("#CUPS-COMMAND\nAutoConfigure\n" + caps, "Auto Configure");
+    ASSERT_GT(job, 0) << cupsd_->lastError();
+    EXPECT_EQ(waitJob(job), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
+
+    OpenPpd ppd(queuePpd());
+    ASSERT_NE(ppd.file(), nullptr);
+    const qz::DynamicPPDReader reader = ppd.reader();
+    // Everything else of the answer reached the PPD.
+    const auto profiles = reader.dictionaryForPPDKey("QZColorProfile");
+    ASSERT_TRUE(profiles && profiles->dictionary());
+    EXPECT_EQ(profiles->dictionary()->size(), 5u);
+    EXPECT_EQ(reader.arrayForPPDKey("QZSpecialTonerName"),
+              PropertyList(PropertyList::Array{"torvahighglossclear"}));
+    const auto halftones = reader.arrayForPPDKey("QZHalftone");
+    ASSERT_TRUE(halftones && halftones->array());
+    EXPECT_EQ(halftones->array()->size(), 3u);
+    // The media keeps its place in the catalog with the two values empty, as unreported values.
+    const auto media = qz::readMediaCatalog(reader);
+    ASSERT_EQ(media.size(), 9u);
+    EXPECT_EQ(media[2].mediaId(), "A4-Plain-80");
+    EXPECT_EQ(media[2].value("media-weight"), "");
+    EXPECT_EQ(media[2].value("media-y-dimension"), "");
+    EXPECT_EQ(media[2].value("media-x-dimension"), "595.276");
+    EXPECT_EQ(media[3].mediaId(), "A4-Recycled-80");
+    EXPECT_EQ(media[3].value("media-weight"), "80");
+    EXPECT_EQ(media[3].value("media-y-dimension"), "841.89");
+}
+
+TEST_F(CapsqueryCupsd, AutoConfigureWithoutAnyKnownCapabilityFailsAfterTheSnmpKeywords) {
+    const std::string scanner =
+        "<DeviceCap xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" CombinedMethod=\"None\" "
+        "Types=\"Scanning\"><DevCaps Name=\"ScanParams\" Context=\"Resource\"><DevCap>"
+        "<IntegerState Name=\"Resolution\" AllowedValueList=\"300 600\"/></DevCap></DevCaps>"
+        "</DeviceCap>";
+    const int job = sendCommand("#CUPS-COMMAND\nAutoConfigure\n" + scanner, "Auto Configure");
+    ASSERT_GT(job, 0) << cupsd_->lastError();
+    EXPECT_TRUE(isFailedState(waitJob(job))) << cupsd_->errorLog();
+    EXPECT_THAT(cupsd_->jobStatus(job).message, HasSubstr("none of this printer's capabilities"));
+
+    OpenPpd ppd(queuePpd());
+    ASSERT_NE(ppd.file(), nullptr);
+    // What the SNMP walks gave is written before the capabilities are read; nothing after.
+    EXPECT_EQ(ppd.choice("QZAccFinStpl"), "on");
+    EXPECT_EQ(ppd.reader().arrayForPPDKey("QZGenericFunctionType"),
+              PropertyList(PropertyList::Array{"1", "0", "2", "0", "0", "0", "0", "0", "1"}));
+    for (const char* key : {"QZColorProfile", "QZSpecialTonerName", "QZHalftone", "QZMedia"}) {
+        EXPECT_FALSE(ppd.reader().arrayForPPDKey(key)) << key;
+        EXPECT_FALSE(ppd.reader().dictionaryForPPDKey(key)) << key;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // capsquery as CUPS runs it: the filter arguments, the command file on standard input or as the
 // file argument, status lines only on standard error, nothing on standard output, exit 0 or 1.
+#include "model/ppd/specialpagesplist.h"
 #include "qz/buildconstants.h"
 #include "tests/devquery/statuslines.h"
 #include "tests/rig/childprocess.h"
@@ -50,12 +51,16 @@ TEST_F(CapsqueryProcess, PresetFromStandardInput) {
 }
 
 TEST_F(CapsqueryProcess, SpecialPagesFromTheFileArgument) {
-    const std::string file =
-        command("#CUPS-COMMAND\n" + kPrefix + ".StoreSpecialPages\nabc-1\n<plist/>");
-    const auto result = run({"7", "user", "abc-1", "1", "", file});
+    const std::string uuid = "0B0C1D2E-3F40-4152-8364-758697A8B9CA";
+    const qz::SpecialPageRecordDictionary record{{qz::kSpecialPageRecordTypeKey, "backcover"}};
+    const std::string file = command(*qz::storeSpecialPagesCommandText(uuid, {record}));
+    const auto result = run({"7", "user", uuid, "1", "", file});
     EXPECT_TRUE(result.ok()) << result.err;
     EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(qztest::fileText(folder_.file("abc-1.plist")), "<plist/>\n");
+    const auto stored =
+        qz::readSpecialPagesPropertyList(qztest::fileText(folder_.file(uuid + ".plist")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->records, std::vector<qz::SpecialPageRecordDictionary>{record});
 }
 
 TEST_F(CapsqueryProcess, RefusedKeyExitsOneWithAnErrorLine) {
@@ -67,13 +72,17 @@ TEST_F(CapsqueryProcess, RefusedKeyExitsOneWithAnErrorLine) {
     EXPECT_EQ(result.out, "");
 }
 
-TEST_F(CapsqueryProcess, WrongArgumentsOrMissingFileDoNothing) {
-    auto result = run({"7", "user", "t", "1"});
+TEST_F(CapsqueryProcess, WrongArgumentsDoNothing) {
+    const auto result = run({"7", "user", "t", "1"});
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.out + result.err, "");
-    result = run({"7", "user", "t", "1", "", folder_.file("no-such-command")});
-    EXPECT_TRUE(result.ok());
-    EXPECT_EQ(result.out + result.err, "");
+}
+
+TEST_F(CapsqueryProcess, ACommandFileThatCannotBeOpenedExitsOneWithAnErrorLine) {
+    const auto result = run({"7", "user", "t", "1", "", folder_.file("no-such-command")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ERROR: The command file cannot be opened: No such file or directory\n");
+    EXPECT_EQ(result.out, "");
 }
 
 } // namespace

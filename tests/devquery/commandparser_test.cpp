@@ -171,7 +171,7 @@ TEST_F(CommandParserTest, AutoConfigureWithTrailingCommentAndOtherCase) {
 TEST_F(CommandParserTest, AutoConfigureWithoutPpdFails) {
     const RunResult result = runParser("AutoConfigure\n", walker_, false);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, "ERROR: No PPD to configure\n");
     EXPECT_TRUE(walker_->walked.empty());
 }
 
@@ -182,13 +182,19 @@ TEST_F(CommandParserTest, StoresWorkWithoutPpd) {
     EXPECT_EQ(qztest::storeCount(result.out, "QZPresetList"), 1);
 }
 
-TEST(CommandParserArgumentsTest, WrongArgumentCountOrMissingFileReadsNothing) {
+TEST(CommandParserArgumentsTest, WrongArgumentCountReadsNothing) {
     std::ostringstream status;
     const char* few[] = {"capsquery", "1", "user", "title", "1"};
     EXPECT_EQ(qz::QVCommandParser(5, few, {nullptr, &status}).parse(), 0);
-    const char* missing[] = {"capsquery", "1", "user", "title", "1", "", "/nonexistent/command"};
-    EXPECT_EQ(qz::QVCommandParser(7, missing, {nullptr, &status}).parse(), 0);
     EXPECT_EQ(status.str(), "");
+}
+
+TEST(CommandParserArgumentsTest, ACommandFileThatCannotBeOpenedFailsWithAnErrorLine) {
+    std::ostringstream status;
+    const char* missing[] = {"capsquery", "1", "user", "title", "1", "", "/nonexistent/command"};
+    EXPECT_EQ(qz::QVCommandParser(7, missing, {nullptr, &status}).parse(), 1);
+    EXPECT_EQ(status.str(),
+              "ERROR: The command file cannot be opened: No such file or directory\n");
 }
 
 TEST(CommandParserArgumentsTest, CaseInsensitiveCompareIsAsciiOnly) {
@@ -227,7 +233,8 @@ TEST(CommandParserStopTest, AutoConfigureStopsAfterReadingTheCapabilities) {
             qz::QVAutoConfigure configure(ppd, walker, status);
             std::raise(SIGTERM);
             const int result = configure.autoconfigure(file);
-            const bool nothing = status.str().empty() && walker->walked.empty();
+            const bool nothing = status.str() == "ERROR: The auto-configuration was canceled\n" &&
+                                 walker->walked.empty();
             std::exit(result == 1 && nothing ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

@@ -34,6 +34,19 @@ inline std::vector<std::pair<std::string, std::string>> ppdLines(const std::stri
     return lines;
 }
 
+// The "ERROR: " lines of a status text, in order, without their line ends.
+inline std::vector<std::string> errorLines(const std::string& status) {
+    std::vector<std::string> lines;
+    std::istringstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("ERROR: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The "PPD: Default..." lines, in order, as "Option=Choice".
 inline std::vector<std::string> defaultLines(const std::string& status) {
     std::vector<std::string> out;
