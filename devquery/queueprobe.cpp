@@ -186,7 +186,7 @@ std::string deviceAddressFromURI(const char* deviceURI) {
 }
 
 bool TempPrinterName(http_t* http, std::array<char, kTempPrinterNameSize>& name) {
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kMaxNameAttempts && !stopRequested(); ++attempt) {
         uuid_t uuid;
         uuid_generate(uuid);
         uuid_unparse_upper(uuid, name.data());
@@ -196,7 +196,9 @@ bool TempPrinterName(http_t* http, std::array<char, kTempPrinterNameSize>& name)
         }
         cupsFreeDests(1, existing);
     }
-    writeLog(LogLevel::Full, "TempPrinterName: no free queue name");
+    if (!stopRequested()) {
+        writeLog(LogLevel::Full, "TempPrinterName: no free queue name");
+    }
     name[0] = '\0';
     return false;
 }
@@ -256,22 +258,42 @@ bool TempPrinter(http_t* http, const char* deviceURI, const char* ppdPath,
     return true;
 }
 
-int AutoConfigureCommandJob(http_t* http, const char* queueName, const char* deviceURI) {
+std::chrono::milliseconds deviceQueryLimit() {
+    const char* text = std::getenv(kDeviceQueryLimitVariable);
+    if (text != nullptr && text[0] != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        const long seconds = std::strtol(text, &end, 10);
+        if (errno == 0 && *end == '\0' && seconds >= 1 && seconds <= 600) {
+            return std::chrono::seconds(seconds);
+        }
+        writeLog(LogLevel::Full, "deviceQueryLimit: %s=%s is not a number of seconds from 1 to 600",
+                 kDeviceQueryLimitVariable, text);
+    }
+    return kDeviceQueryDefaultLimit;
+}
+
+std::string devCapsTextForURI(const char* deviceURI) {
+    if (stopRequested()) {
+        return "";
+    }
+    return devCapsTextFromPrinter(deviceAddressFromURI(deviceURI),
+                                  DeviceQueryBounds{deviceQueryLimit(), &queueProbeStopFlag});
+}
+
+int AutoConfigureCommandJob(http_t* http, const char* queueName, const std::string& capsText) {
     if (stopRequested()) {
         return 0;
     }
-    const std::string address = deviceAddressFromURI(deviceURI);
-    std::unique_ptr<char, decltype(&std::free)> caps(getDevCapsString(address.c_str()), &std::free);
     char path[1024];
     cups_file_t* file = cupsTempFile2(path, sizeof path);
     if (file == nullptr) {
         writeLog(LogLevel::Full, "AutoConfigureCommandJob: no temporary file");
         return 0;
     }
-    const std::size_t capsLength = caps ? std::strlen(caps.get()) : 0;
     bool written = cupsFilePuts(file, "#CUPS-COMMAND\n") >= 0 &&
                    cupsFilePuts(file, "AutoConfigure\n") >= 0 &&
-                   (capsLength == 0 || cupsFileWrite(file, caps.get(), capsLength) >= 0);
+                   (capsText.empty() || cupsFileWrite(file, capsText.data(), capsText.size()) >= 0);
     written = cupsFileClose(file) == 0 && written;
     int jobId = 0;
     if (!written) {
@@ -368,9 +390,10 @@ bool copyQueuePPDToStdout(http_t* http, const char* queueName) {
     bool copied = out != nullptr;
     char block[2048];
     ssize_t got = 0;
-    while (copied && (got = cupsFileRead(in, block, sizeof block)) > 0) {
+    while (copied && !stopRequested() && (got = cupsFileRead(in, block, sizeof block)) > 0) {
         copied = cupsFileWrite(out, block, static_cast<std::size_t>(got)) >= 0;
     }
+    copied = copied && !stopRequested();
     // cupsFileRead answers -1 at the end of the file as on an error; the EOF flag tells them apart.
     copied = copied && (got == 0 || cupsFileEOF(in)) && cupsFileFlush(out) == 0;
     cupsFileClose(in);
@@ -383,7 +406,7 @@ int AutoSetup(const char* deviceURI, const char* ppdPath) {
         return 1;
     }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kSchedulerConnectMs, nullptr);
+                                kSchedulerConnectMs, cancelFlagForCups(&queueProbeStopFlag));
     if (http == nullptr) {
         writeLog(LogLevel::Full, "AutoSetup: no connection to %s", cupsServer());
         return 1;
@@ -391,8 +414,11 @@ int AutoSetup(const char* deviceURI, const char* ppdPath) {
     std::array<char, kTempPrinterNameSize> name{};
     std::array<char, kTempPrinterURISize> uri{};
     int result = 1;
+    // The printer is asked before the queue exists, so that a slow or silent printer, or a stop
+    // request while it is asked, leaves nothing to clean up.
+    const std::string capsText = devCapsTextForURI(deviceURI);
     if (TempPrinter(http, deviceURI, ppdPath, name, uri)) {
-        const int jobId = AutoConfigureCommandJob(http, name.data(), deviceURI);
+        const int jobId = AutoConfigureCommandJob(http, name.data(), capsText);
         // A stop request before the copy leaves standard output empty.
         if (jobId != 0 && WaitJob(http, name.data(), jobId) == 0 && !stopRequested() &&
             copyQueuePPDToStdout(http, name.data())) {
@@ -419,8 +445,10 @@ int autoSetupMain(int argc, char** argv) {
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
     action.sa_flags = 0;
-    if (const int status = sigaction(SIGTERM, &action, nullptr); status != 0) {
-        return status;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        if (const int status = sigaction(signal, &action, nullptr); status != 0) {
+            return status;
+        }
     }
     // Help books are an extra: a bundle that cannot be registered is logged and set-up goes on.
     static_cast<void>(registerHelpBooksWithPPD(argv[2]));

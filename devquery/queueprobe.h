@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -26,16 +27,19 @@ inline constexpr const char* kAutoConfigureJobTitle = "Auto Configure";
 inline constexpr int kWaitJobLimitSeconds = 30;
 // Pause between two listings of the active jobs.
 inline constexpr long kWaitJobPollNanoseconds = 100000000;
+// The environment variable that sets the whole device query's time limit in seconds (a whole
+// number from 1 to 600); unset or unusable, the device query's default limit holds.
+inline constexpr const char* kDeviceQueryLimitVariable = "QZ_DEVICE_QUERY_SECONDS";
 // Sizes of the name and URI buffers of the temporary queue.
 inline constexpr std::size_t kTempPrinterNameSize = 256;
 inline constexpr std::size_t kTempPrinterURISize = 1024;
 
-// The tool's stop flag: set by SIGTERM and by an interrupted wait, never cleared.
+// The tool's stop flag: set by SIGTERM, SIGINT and an interrupted wait, never cleared.
 extern volatile std::sig_atomic_t queueProbeStopFlag;
 
-// The whole program: usage check, SIGTERM handler, help books, then AutoSetup; 0 on success,
-// 1 on any failure (a PPD on standard output only on success), or the status of sigaction
-// when the handler cannot be installed.
+// The whole program: usage check, SIGTERM and SIGINT handlers, help books, then AutoSetup; 0
+// on success, 1 on any failure (a PPD on standard output only on success), or the status of
+// sigaction when a handler cannot be installed.
 int autoSetupMain(int argc, char** argv);
 
 // True when this system is one the tool supports (kernel release 2.6 or later).
@@ -45,8 +49,9 @@ int autoSetupMain(int argc, char** argv);
 // (0 also when the PPD cannot be opened or names none).
 [[nodiscard]] int registerHelpBooksWithPPD(const char* ppdPath);
 
-// Sets the queue up, runs the command job and prints the PPD; 0 on success, 1 on failure.
-// The temporary queue is deleted in every case once the scheduler was reached.
+// Reads the printer's capabilities, then sets the queue up, runs the command job and prints
+// the PPD; 0 on success, 1 on failure. The temporary queue is deleted in every case once the
+// scheduler was reached.
 [[nodiscard]] int AutoSetup(const char* deviceURI, const char* ppdPath);
 
 // The host part of a device URI, decoded (IPv6 literals without brackets); "" when the URI
@@ -68,17 +73,24 @@ ipp_status_t AddPrinter(http_t* http, const char* uri, const char* deviceURI, co
 ipp_status_t AcceptJobs(http_t* http, const char* uri);
 ipp_status_t ResumePrinter(http_t* http, const char* uri);
 ipp_status_t RemovePrinter(http_t* http, const char* uri);
-// Sends "#CUPS-COMMAND", "AutoConfigure" and the printer's capability text as one job to the
-// queue; answers the job id, 0 when the stop flag is set or the job cannot be sent.
+// The time limit of the device query: kDeviceQueryLimitVariable's seconds when usable, else the
+// device query's default.
+std::chrono::milliseconds deviceQueryLimit();
+// The capability text of the printer a device URI names, from one device query within
+// deviceQueryLimit() that the stop flag ends early; "" when none was obtained or the flag is
+// set.
+std::string devCapsTextForURI(const char* deviceURI);
+// Sends "#CUPS-COMMAND", "AutoConfigure" and the capability text as one job to the queue;
+// answers the job id, 0 when the stop flag is set or the job cannot be sent.
 [[nodiscard]] int AutoConfigureCommandJob(http_t* http, const char* queueName,
-                                          const char* deviceURI);
+                                          const std::string& capsText);
 // Waits until the job leaves the queue's active jobs; 0 when it completed (or the scheduler no
 // longer knows it), ECANCELED when it was stopped, canceled or aborted, EINTR when the stop
 // flag ended the wait, ETIMEDOUT when it was still active after limitSeconds.
 [[nodiscard]] int WaitJob(http_t* http, const char* queueName, int jobId,
                           int limitSeconds = kWaitJobLimitSeconds);
 // Copies the queue's PPD as the scheduler holds it to standard output; false when it cannot
-// be fetched, opened or written.
+// be fetched, opened or written, or the stop flag ends the copy.
 [[nodiscard]] bool copyQueuePPDToStdout(http_t* http, const char* queueName);
 
 // Registers the help books of the bundles a PPD names ("APHelpBook" as a file URL, then

@@ -1,6 +1,7 @@
 // queueprobe as a program under a private cupsd that runs the built capsquery: against the
-// test printer it prints the configured PPD and leaves no queue behind; a silent printer, a
-// SIGTERM during the wait and a refused PPD end with status 1, nothing printed, no queue left.
+// test printer it prints the configured PPD and leaves no queue behind; a silent printer, one
+// that drips its answer, a SIGTERM or SIGINT during the device query or the wait, and a refused
+// PPD end with status 1, nothing printed, no queue left.
 #include "devquery/mediacatalog.h"
 #include "devquery/queueprobe.h"
 #include "model/ppd/dynamicppdreader.h"
@@ -108,7 +109,8 @@ protected:
     std::string ppdPath() const { return work_.file("ref.ppd"); }
     std::vector<std::string> environment() const {
         return {"CUPS_SERVER=" + cupsd_->server(),
-                "QZ_HELP_REGISTRY_FILE=" + work_.file("help-registry")};
+                "QZ_HELP_REGISTRY_FILE=" + work_.file("help-registry"),
+                std::string(qz::kDeviceQueryLimitVariable) + "=" + deviceQueryLimit_};
     }
     rig::ProcessResult runQueueProbe(const std::string& deviceUri, const std::string& ppd) {
         return rig::runProgram({QZ_QUEUEPROBE_PATH, deviceUri, ppd}, environment(), kRunLimit);
@@ -140,6 +142,8 @@ protected:
     std::unique_ptr<rig::ChildProcess> process_;
     rig::TempFolder work_{"qzqueueprobe-work", 0755};
     std::string helpBundle_;
+    // The device query's limit in seconds (empty: the tool's default).
+    std::string deviceQueryLimit_;
 };
 
 rig::TestPrinterOptions printerOptions() {
@@ -230,6 +234,57 @@ TEST_F(QueueProbeCupsd, SigtermDuringTheWaitEndsWithStatus1NothingPrintedAndNoQu
     EXPECT_TRUE(cupsd_->queueNames().empty());
 }
 
+TEST_F(QueueProbeCupsd, ADrippingPrinterEndsTheQueryAtItsLimitWithStatus1AndNoQueueLeft) {
+    printer_ = std::make_unique<rig::TestPrinter>(printerOptions());
+    printer_->jmf().setMode(rig::JmfMode::SlowDrip);
+    startScheduler(printer_->address());
+    deviceQueryLimit_ = "2";
+
+    const auto start = std::chrono::steady_clock::now();
+    startQueueProbe(printer_->deviceUri());
+    ASSERT_TRUE(printer_->jmf().waitForRequests(1, 20s));
+    // The queue is made only once the printer was asked.
+    EXPECT_TRUE(cupsd_->queueNames().empty());
+    const std::optional<int> status = process_->wait(kRunLimit);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(fileText(work_.file("stdout")), "");
+    // The query gave up at its 2 s; the command job without capabilities then failed at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(printer_->jmf().requests().size(), 1u);
+    EXPECT_NE(cupsd_->errorLog().find("The printer gave no device capabilities"), std::string::npos)
+        << cupsd_->errorLog();
+    EXPECT_TRUE(cupsd_->queueNames().empty());
+}
+
+TEST_F(QueueProbeCupsd, SigtermOrSigintDuringADripEndsAtOnceWithStatus1AndNoQueue) {
+    printer_ = std::make_unique<rig::TestPrinter>(printerOptions());
+    printer_->jmf().setMode(rig::JmfMode::SlowDrip);
+    startScheduler(printer_->address());
+    // Only the signal can end the query in time.
+    deviceQueryLimit_ = "600";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::size_t asked = printer_->jmf().requests().size();
+        startQueueProbe(printer_->deviceUri());
+        ASSERT_TRUE(printer_->jmf().waitForRequests(asked + 1, 20s));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(cupsd_->queueNames().empty());
+
+        const auto start = std::chrono::steady_clock::now();
+        process_->signal(signal);
+        const std::optional<int> status = process_->wait(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(fileText(work_.file("stdout")), "");
+        EXPECT_TRUE(cupsd_->queueNames().empty());
+        EXPECT_EQ(cupsd_->jobState(1), 0) << "a command job was sent after the signal";
+    }
+}
+
 TEST_F(QueueProbeCupsd, APpdTheSchedulerRefusesEndsWithStatus1AndNoQueueLeft) {
     printer_ = std::make_unique<rig::TestPrinter>(printerOptions());
     startScheduler(printer_->address());
@@ -241,8 +296,10 @@ TEST_F(QueueProbeCupsd, APpdTheSchedulerRefusesEndsWithStatus1AndNoQueueLeft) {
         EXPECT_EQ(run.exitCode, 1) << ppd;
         EXPECT_EQ(run.out, "") << ppd;
         EXPECT_TRUE(cupsd_->queueNames().empty()) << ppd;
+        EXPECT_EQ(cupsd_->jobState(1), 0) << ppd;
     }
-    EXPECT_TRUE(printer_->jmf().requests().empty());
+    // The printer is asked before the queue is made, once per run.
+    EXPECT_EQ(printer_->jmf().requests().size(), 2u);
 }
 
 TEST_F(QueueProbeCupsd, NoSchedulerEndsWithStatus1) {
@@ -320,7 +377,8 @@ TEST_F(QueueProbeWait, TheStopFlagEndsTheWaitAtOnce) {
     // Every later request but the queue's deletion is skipped.
     EXPECT_EQ(qz::AcceptJobs(http_, cupsd_->queueUri(kQueue).c_str()),
               IPP_STATUS_ERROR_NOT_POSSIBLE);
-    EXPECT_EQ(qz::AutoConfigureCommandJob(http_, kQueue, printer_->deviceUri().c_str()), 0);
+    EXPECT_EQ(qz::devCapsTextForURI(printer_->deviceUri().c_str()), "");
+    EXPECT_EQ(qz::AutoConfigureCommandJob(http_, kQueue, "<DeviceCap/>"), 0);
     EXPECT_TRUE(printer_->jmf().requests().empty());
     EXPECT_EQ(qz::RemovePrinter(http_, cupsd_->queueUri(kQueue).c_str()), IPP_STATUS_OK);
     EXPECT_TRUE(cupsd_->queueNames().empty());

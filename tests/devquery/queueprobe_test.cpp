@@ -1,6 +1,7 @@
 // Tests of queueprobe's own pieces in one process: the usage error, the device address of a
 // device URI, file URLs of help books, and the help-book registration of the bundles a PPD
 // names through the help manager stand-in.
+#include "devquery/devcapmanager.h"
 #include "devquery/queueprobe.h"
 #include "platform/foundation/bundle.h"
 #include "platform/printing/helpregistry.h"
@@ -97,6 +98,35 @@ TEST(QueueProbeDeviceAddress, TheHostOfTheDeviceUriWhateverItsPort) {
         EXPECT_EQ(qz::deviceAddressFromURI(c.uri), c.address) << c.uri;
     }
     EXPECT_EQ(qz::deviceAddressFromURI(nullptr), "");
+}
+
+TEST(QueueProbeDeviceQueryLimit, WholeSecondsFromOneTo600ElseTheDefault) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* text;
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {nullptr, qz::kDeviceQueryDefaultLimit},
+        {"2", 2s},
+        {"600", 600s},
+        {"", qz::kDeviceQueryDefaultLimit},
+        {"0", qz::kDeviceQueryDefaultLimit},
+        {"601", qz::kDeviceQueryDefaultLimit},
+        {"-3", qz::kDeviceQueryDefaultLimit},
+        {"2s", qz::kDeviceQueryDefaultLimit},
+        {"1.5", qz::kDeviceQueryDefaultLimit},
+        {"99999999999999999999", qz::kDeviceQueryDefaultLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text == nullptr ? "(unset)" : c.text);
+        if (c.text == nullptr) {
+            unsetenv(qz::kDeviceQueryLimitVariable);
+        } else {
+            setenv(qz::kDeviceQueryLimitVariable, c.text, 1);
+        }
+        EXPECT_EQ(qz::deviceQueryLimit(), c.limit);
+    }
+    unsetenv(qz::kDeviceQueryLimitVariable);
 }
 
 TEST(QueueProbeHelpBooks, FileUrlsGiveLocalPaths) {

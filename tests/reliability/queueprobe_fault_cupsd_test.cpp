@@ -92,8 +92,8 @@ TEST_F(QueueProbeFault, SigtermWhileThePrinterSitsOnTheJmfQuery) {
     printer_->jmf().setMode(rig::JmfMode::Stall);
     startQueueProbe();
     ASSERT_TRUE(printer_->jmf().waitForRequests(1, 30s)) << "queueprobe never asked over JMF";
-    // The temporary queue already exists while the device query waits.
-    EXPECT_EQ(cupsd_->queueNames().size(), 1u);
+    // The temporary queue is made only after the device query.
+    EXPECT_TRUE(cupsd_->queueNames().empty());
     stopAndCheck();
     // Stopped before the command job: the scheduler never got one.
     EXPECT_EQ(cupsd_->jobState(1), 0) << "a command job was sent after SIGTERM";
