@@ -106,9 +106,17 @@ ComparisonResult FrontcoverRecord::compare(const SPRecord& other) const {
         return order < 0 ? ComparisonResult::OrderedAscending
                          : ComparisonResult::OrderedDescending;
     }
-    case SpecialPageKind::FrontCover:
-        // Two front covers never stay in one list; between themselves they are not ordered.
-        return ComparisonResult::OrderedSame;
+    case SpecialPageKind::FrontCover: {
+        // Two front covers never stay in one list; between themselves a blank cover (which sorts
+        // before every sheet) comes before a printing one, so that the order stays transitive.
+        const bool blank = c0 == platform::NSNotFound;
+        const bool otherBlank =
+            static_cast<const FrontcoverRecord&>(other).pageRange().location == platform::NSNotFound;
+        if (blank == otherBlank) {
+            return ComparisonResult::OrderedSame;
+        }
+        return blank ? ComparisonResult::OrderedAscending : ComparisonResult::OrderedDescending;
+    }
     case SpecialPageKind::BackCover:
     case SpecialPageKind::Exception:
         return ComparisonResult::OrderedAscending;
