@@ -43,12 +43,12 @@ void CapsDBCaretaker::restoreWithSnapshot(const CaretakerSnapshot& snapshot) {
     if (!capsDB_) {
         return;
     }
-    const auto table =
-        std::dynamic_pointer_cast<TableItem>(capsDB_->item(vocabulary::psd_pspList));
-    const ValuePtr value = SPTableDataFactory::createValueForRecords(spModel_->allRecords(),
-                                                                     table.get());
+    const auto table = std::dynamic_pointer_cast<TableItem>(capsDB_->item(vocabulary::psd_pspList));
+    const ValuePtr value =
+        SPTableDataFactory::createValueForRecords(spModel_->allRecords(), table.get());
     if (!value || !capsDB_->setValue(value, vocabulary::psd_pspList)) {
-        writeLog(LogLevel::Full, "ERROR: CapsDBCaretaker: psp_list cannot show the restored records");
+        writeLog(LogLevel::Full,
+                 "ERROR: CapsDBCaretaker: psp_list cannot show the restored records");
     }
 }
 

@@ -27,7 +27,10 @@ DisplayItemSettings coverSettings(const char* inputTray, const char* printSize,
         {inputTray, std::nullopt, {manual}, false},
         {printSize, std::nullopt, {manual}, false},
         {mediaType, mediaType, {manual}, false},
-        {mediaWeight, mediaWeight, {manual, {mediaWeightType, voc::psd_spFrontcoverMediaweightType_usersetting}}, true},
+        {mediaWeight,
+         mediaWeight,
+         {manual, {mediaWeightType, voc::psd_spFrontcoverMediaweightType_usersetting}},
+         true},
         {catalogName, voc::psd_pmcName, {catalog}, false},
         {printMode, printMode, {}, false},
     };
@@ -37,7 +40,9 @@ DisplayItemSettings coverSettings(const char* inputTray, const char* printSize,
 
 // ---- FrontcoverRecord ----
 
-FrontcoverRecordPtr FrontcoverRecord::record() { return FrontcoverRecordPtr(new FrontcoverRecord()); }
+FrontcoverRecordPtr FrontcoverRecord::record() {
+    return FrontcoverRecordPtr(new FrontcoverRecord());
+}
 
 NSRange FrontcoverRecord::pageRange() const {
     const ValuePtr mode = objectForKey(voc::psd_spFrontcoverPrintmode);
@@ -73,7 +78,9 @@ std::string FrontcoverRecord::QV_localizedPageRange(NSRange range) {
            unsignedPageText(range.location + range.length - 1);
 }
 
-SPRecordPtr FrontcoverRecord::copy() const { return SPRecordPtr(new FrontcoverRecord(*this)); }
+SPRecordPtr FrontcoverRecord::copy() const {
+    return SPRecordPtr(new FrontcoverRecord(*this));
+}
 
 bool FrontcoverRecord::isEqual(const SPRecord* other) const {
     if (other == this) {
@@ -103,15 +110,14 @@ ComparisonResult FrontcoverRecord::compare(const SPRecord& other) const {
             return sheet.beforePage() ? ComparisonResult::OrderedDescending
                                       : ComparisonResult::OrderedAscending;
         }
-        return order < 0 ? ComparisonResult::OrderedAscending
-                         : ComparisonResult::OrderedDescending;
+        return order < 0 ? ComparisonResult::OrderedAscending : ComparisonResult::OrderedDescending;
     }
     case SpecialPageKind::FrontCover: {
         // Two front covers never stay in one list; between themselves a blank cover (which sorts
         // before every sheet) comes before a printing one, so that the order stays transitive.
         const bool blank = c0 == platform::NSNotFound;
-        const bool otherBlank =
-            static_cast<const FrontcoverRecord&>(other).pageRange().location == platform::NSNotFound;
+        const bool otherBlank = static_cast<const FrontcoverRecord&>(other).pageRange().location ==
+                                platform::NSNotFound;
         if (blank == otherBlank) {
             return ComparisonResult::OrderedSame;
         }
@@ -165,7 +171,8 @@ std::optional<SPRecordList> FrontcoverRecord::QV_overwriteSheet(const SheetRecor
     return std::nullopt;
 }
 
-std::optional<SPRecordList> FrontcoverRecord::QV_overwriteException(const ExceptionRecord& exception) {
+std::optional<SPRecordList>
+FrontcoverRecord::QV_overwriteException(const ExceptionRecord& exception) {
     const NSRange c = pageRange();
     if (c.location == platform::NSNotFound) {
         return std::nullopt;
@@ -195,19 +202,23 @@ std::optional<SPRecordList> FrontcoverRecord::QV_overwriteException(const Except
 }
 
 const DisplayItemSettings& FrontcoverRecord::displayItemSettings() const {
-    static const DisplayItemSettings settings = coverSettings(
-        voc::psd_spFrontcoverInputtray, voc::psd_spFrontcoverPrintsize,
-        voc::psd_spFrontcoverMediatype, voc::psd_spFrontcoverMediaweight,
-        voc::psd_spFrontcoverMediaweightType, voc::psd_pspFrontcoverMediacatalogName,
-        voc::psd_spFrontcoverPrintmode, voc::psd_pspFrontcoverPaperselectiontype);
+    static const DisplayItemSettings settings =
+        coverSettings(voc::psd_spFrontcoverInputtray, voc::psd_spFrontcoverPrintsize,
+                      voc::psd_spFrontcoverMediatype, voc::psd_spFrontcoverMediaweight,
+                      voc::psd_spFrontcoverMediaweightType, voc::psd_pspFrontcoverMediacatalogName,
+                      voc::psd_spFrontcoverPrintmode, voc::psd_pspFrontcoverPaperselectiontype);
     return settings;
 }
 
 // ---- BackcoverRecord ----
 
-BackcoverRecordPtr BackcoverRecord::record() { return BackcoverRecordPtr(new BackcoverRecord()); }
+BackcoverRecordPtr BackcoverRecord::record() {
+    return BackcoverRecordPtr(new BackcoverRecord());
+}
 
-SPRecordPtr BackcoverRecord::copy() const { return SPRecordPtr(new BackcoverRecord(*this)); }
+SPRecordPtr BackcoverRecord::copy() const {
+    return SPRecordPtr(new BackcoverRecord(*this));
+}
 
 bool BackcoverRecord::isEqual(const SPRecord* other) const {
     return other == this || dynamic_cast<const BackcoverRecord*>(other) != nullptr;
@@ -236,11 +247,11 @@ std::optional<SPRecordList> BackcoverRecord::overwriteRecord(const SPRecordPtr& 
 }
 
 const DisplayItemSettings& BackcoverRecord::displayItemSettings() const {
-    static const DisplayItemSettings settings = coverSettings(
-        voc::psd_spBackcoverInputtray, voc::psd_spBackcoverPrintsize,
-        voc::psd_spBackcoverMediatype, voc::psd_spBackcoverMediaweight,
-        voc::psd_spBackcoverMediaweightType, voc::psd_pspBackcoverMediacatalogName,
-        voc::psd_spBackcoverPrintmode, voc::psd_spBackcoverPaperselectiontype);
+    static const DisplayItemSettings settings =
+        coverSettings(voc::psd_spBackcoverInputtray, voc::psd_spBackcoverPrintsize,
+                      voc::psd_spBackcoverMediatype, voc::psd_spBackcoverMediaweight,
+                      voc::psd_spBackcoverMediaweightType, voc::psd_pspBackcoverMediacatalogName,
+                      voc::psd_spBackcoverPrintmode, voc::psd_spBackcoverPaperselectiontype);
     return settings;
 }
 

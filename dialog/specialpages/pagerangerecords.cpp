@@ -46,7 +46,8 @@ bool pageRangesIntersect(NSRange a, NSRange b) {
     if (a.length == 0 || b.length == 0) {
         return false;
     }
-    return std::max(a.location, b.location) < std::min(a.location + a.length, b.location + b.length);
+    return std::max(a.location, b.location) <
+           std::min(a.location + a.length, b.location + b.length);
 }
 
 // ---- ExceptionRecord ----
@@ -80,7 +81,9 @@ std::string ExceptionRecord::pagePositionValueString() const {
     return unsignedPageText(start_) + "-" + unsignedPageText(end_);
 }
 
-SPRecordPtr ExceptionRecord::copy() const { return SPRecordPtr(new ExceptionRecord(*this)); }
+SPRecordPtr ExceptionRecord::copy() const {
+    return SPRecordPtr(new ExceptionRecord(*this));
+}
 
 bool ExceptionRecord::isEqual(const SPRecord* other) const {
     if (other == this) {
@@ -177,7 +180,8 @@ std::optional<SPRecordList> ExceptionRecord::QV_overwriteFrontcover(const Frontc
     return std::nullopt;
 }
 
-std::optional<SPRecordList> ExceptionRecord::QV_overwriteException(const ExceptionRecord& existing) {
+std::optional<SPRecordList>
+ExceptionRecord::QV_overwriteException(const ExceptionRecord& existing) {
     const NSRange mine = pageRange();
     const NSRange theirs = existing.pageRange();
     if (!pageRangesIntersect(mine, theirs)) {
@@ -246,7 +250,9 @@ std::string ChapterRecord::localizedPageRange() const {
            unsignedPageText(pageRange_.location + pageRange_.length - 1);
 }
 
-SPRecordPtr ChapterRecord::copy() const { return SPRecordPtr(new ChapterRecord(*this)); }
+SPRecordPtr ChapterRecord::copy() const {
+    return SPRecordPtr(new ChapterRecord(*this));
+}
 
 bool ChapterRecord::isEqual(const SPRecord* other) const {
     if (other == this) {
@@ -292,7 +298,8 @@ TableRow ChapterRecord::rowForSPTable(const CapsDB* capsDB, const platform::Bund
     const std::string page = unsignedPageText(pageRange_.location);
     row[kSPColumnPage] = TableItemCell::cellWithStringValue(page, " " + localizedPageRange());
     const std::string typeKey = std::string("psp_type_") + type();
-    row[kSPColumnType] = TableItemCell::cellWithStringValue(typeKey, localizedText(typeKey, bundle));
+    row[kSPColumnType] =
+        TableItemCell::cellWithStringValue(typeKey, localizedText(typeKey, bundle));
     row[kSPColumnItems] = TableItemCell::cellWithStringValue("-", std::nullopt);
 
     bool perChapter = false;

@@ -29,7 +29,8 @@ public:
     // Replaces the stored pages and the item psp_exception_pagerange_value.
     void setPageRange(platform::NSRange pageRange);
     // The stored first and last page of a range: first 0 without pages, last 0 when open.
-    static std::pair<std::uint64_t, std::uint64_t> QV_pageRangeDictWithRange(platform::NSRange range);
+    static std::pair<std::uint64_t, std::uint64_t>
+    QV_pageRangeDictWithRange(platform::NSRange range);
     // The edit window's position text: "5", or first and last joined by "-" ("5-0" when open).
     std::string pagePositionValueString() const;
 

@@ -25,8 +25,8 @@ QVPageRangePtr QVPageRange::pageRangeWithRange(platform::NSRange range) {
 }
 
 bool QVPageRange::isValidStartPage(std::int64_t startPage, std::int64_t endPage) {
-    const bool inRange = startPage >= 0 && startPage <= kMaxInputPage && endPage >= 0 &&
-                         endPage <= kMaxInputPage;
+    const bool inRange =
+        startPage >= 0 && startPage <= kMaxInputPage && endPage >= 0 && endPage <= kMaxInputPage;
     return inRange && (endPage == 0 || endPage >= startPage) && (endPage != 0 || startPage != 0);
 }
 
@@ -57,9 +57,13 @@ CharacterSet QVPageRange::pageRangesCharacterSet() {
     return set;
 }
 
-CharacterSet QVPageRange::pageRangesSeparatorCharacterSet() { return CharacterSet::withCharacters(","); }
+CharacterSet QVPageRange::pageRangesSeparatorCharacterSet() {
+    return CharacterSet::withCharacters(",");
+}
 
-CharacterSet QVPageRange::pageNumbersSeparatorCharacterSet() { return CharacterSet::withCharacters("-"); }
+CharacterSet QVPageRange::pageNumbersSeparatorCharacterSet() {
+    return CharacterSet::withCharacters("-");
+}
 
 CharacterSet QVPageRange::chapterStartPagesCharacterSet() {
     CharacterSet set = CharacterSet::withRange('0', '9');

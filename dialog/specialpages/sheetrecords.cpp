@@ -29,7 +29,8 @@ std::vector<std::shared_ptr<Record>> recordsForChapters(const std::vector<NSRang
     std::vector<std::shared_ptr<Record>> records;
     for (const NSRange& range : ranges) {
         if (insertBefore) {
-            records.push_back(Record::recordWithPage(static_cast<std::int64_t>(range.location), true));
+            records.push_back(
+                Record::recordWithPage(static_cast<std::int64_t>(range.location), true));
         } else if (static_cast<std::int64_t>(range.length) > 0) {
             records.push_back(Record::recordWithPage(
                 static_cast<std::int64_t>(range.location + range.length - 1), false));
@@ -49,9 +50,13 @@ void SheetRecord::setPage(std::int64_t page) {
     setObject(Value::valueWithLong(page), voc::psd_pspInsertPagepositionValue);
 }
 
-std::string SheetRecord::pagePositionValueString() const { return std::to_string(page_); }
+std::string SheetRecord::pagePositionValueString() const {
+    return std::to_string(page_);
+}
 
-bool SheetRecord::isEqual(const SPRecord* other) const { return other == this; }
+bool SheetRecord::isEqual(const SPRecord* other) const {
+    return other == this;
+}
 
 ComparisonResult SheetRecord::compare(const SPRecord& other) const {
     switch (other.kind()) {
@@ -80,7 +85,8 @@ ComparisonResult SheetRecord::compareWithSheet(const SheetRecord& other) const {
 }
 
 TableRow SheetRecord::rowForSPTable(const CapsDB* capsDB, const platform::Bundle* bundle) const {
-    const std::string page = beforePage_ ? "_" + std::to_string(page_) : " " + std::to_string(page_) + "_";
+    const std::string page =
+        beforePage_ ? "_" + std::to_string(page_) : " " + std::to_string(page_) + "_";
     return standardRow(TableItemCell::cellWithStringValue(page, page), capsDB, bundle);
 }
 
@@ -156,7 +162,9 @@ InsertionRecord::recordsWithChapterPageRanges(const std::vector<NSRange>& ranges
     return recordsForChapters<InsertionRecord>(ranges, insertBefore);
 }
 
-SPRecordPtr InsertionRecord::copy() const { return SPRecordPtr(new InsertionRecord(*this)); }
+SPRecordPtr InsertionRecord::copy() const {
+    return SPRecordPtr(new InsertionRecord(*this));
+}
 
 SpecialPageRecordDictionary InsertionRecord::serializableDictionary() const {
     return dictionaryWithRange({});
@@ -188,12 +196,14 @@ IndexRecordPtr IndexRecord::recordWithPage(std::int64_t page, bool beforePage) {
     return IndexRecordPtr(new IndexRecord(page, beforePage));
 }
 
-std::vector<IndexRecordPtr> IndexRecord::recordsWithChapterPageRanges(const std::vector<NSRange>& ranges,
-                                                                      bool insertBefore) {
+std::vector<IndexRecordPtr>
+IndexRecord::recordsWithChapterPageRanges(const std::vector<NSRange>& ranges, bool insertBefore) {
     return recordsForChapters<IndexRecord>(ranges, insertBefore);
 }
 
-SPRecordPtr IndexRecord::copy() const { return SPRecordPtr(new IndexRecord(*this)); }
+SPRecordPtr IndexRecord::copy() const {
+    return SPRecordPtr(new IndexRecord(*this));
+}
 
 SpecialPageRecordDictionary IndexRecord::serializableDictionary() const {
     return dictionaryWithRange({});

@@ -1,9 +1,8 @@
 // Publication of the special pages for the next print job: the StoreSpecialPages command text
 // under a new UUID, sent as a command job to the dialog's printer, and the item psp_uuid that
 // tells the job which stored file is its own.
-#include "dialog/specialpages/spmodel.h"
-
 #include "base/driverlog.h"
+#include "dialog/specialpages/spmodel.h"
 #include "model/database/capsdb.h"
 #include "model/database/metadata.h"
 #include "platform/printing/hostcallback.h"

@@ -15,7 +15,9 @@ namespace qz {
 
 namespace voc = vocabulary;
 
-std::shared_ptr<SPModel> SPModel::model() { return std::make_shared<SPModel>(); }
+std::shared_ptr<SPModel> SPModel::model() {
+    return std::make_shared<SPModel>();
+}
 
 std::int64_t SPModel::vacancy() const {
     return capacity() - static_cast<std::int64_t>(recordList_.size());
@@ -59,7 +61,9 @@ void SPModel::removeRecord(const SPRecordPtr& record) {
     std::erase_if(recordList_, [&](const SPRecordPtr& held) { return held->isEqual(record); });
 }
 
-void SPModel::removeRecordAtIndex(std::size_t index) { removeRecordsAtIndexes({index}); }
+void SPModel::removeRecordAtIndex(std::size_t index) {
+    removeRecordsAtIndexes({index});
+}
 
 void SPModel::removeRecordsAtIndexes(const std::set<std::size_t>& indexes) {
     for (auto index = indexes.rbegin(); index != indexes.rend(); ++index) {
@@ -117,7 +121,8 @@ std::set<std::size_t> SPModel::allIndexOfRecordsWithClass(SpecialPageKind kind) 
 
 SPRecordList SPModel::popAllRecordsWithClass(SpecialPageKind kind) {
     SPRecordList popped = allRecordsWithClass(kind);
-    std::erase_if(recordList_, [kind](const SPRecordPtr& record) { return record->kind() == kind; });
+    std::erase_if(recordList_,
+                  [kind](const SPRecordPtr& record) { return record->kind() == kind; });
     return popped;
 }
 
@@ -137,7 +142,8 @@ bool SPModel::restoreSnapshot(const SPMSnapshot& snapshot) {
     return true;
 }
 
-SPRecordList SPModel::QV_validateRecords(const SPRecordList& records, const SPRecordPtr& newRecord) {
+SPRecordList SPModel::QV_validateRecords(const SPRecordList& records,
+                                         const SPRecordPtr& newRecord) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         std::optional<SPRecordList> answer = newRecord->overwriteRecord(records[i]);
         if (!answer) {
@@ -173,8 +179,7 @@ std::optional<std::string> SPModel::QV_createPlistStringWithRecords(const SPReco
 }
 
 ValuePtr SPTableDataFactory::createValueForRecords(const SPRecordList& records,
-                                                   const TableItem* tableItem,
-                                                   const CapsDB* capsDB,
+                                                   const TableItem* tableItem, const CapsDB* capsDB,
                                                    const platform::Bundle* bundle) {
     if (tableItem == nullptr) {
         writeLog(LogLevel::Full, "SPTableDataFactory: no table item for the special pages");

@@ -98,7 +98,8 @@ public:
     // Collision resolution of a new record against a list: the list with the record added, or
     // with the first record that objects replaced by the records of its answer (each of them
     // offered to the rest in the same way).
-    static SPRecordList QV_validateRecords(const SPRecordList& records, const SPRecordPtr& newRecord);
+    static SPRecordList QV_validateRecords(const SPRecordList& records,
+                                           const SPRecordPtr& newRecord);
     // The records sorted ascending by their order (records of equal order keep theirs).
     static SPRecordList QV_sortedRecords(const SPRecordList& records);
     // The special-pages property list text of the records; nullopt for none.

@@ -106,11 +106,9 @@ SPRecord::localizedNameForItemName(const std::optional<std::string>& itemName,
     return name;
 }
 
-std::optional<std::string>
-SPRecord::localizedValueForItemName(const std::string& itemName,
-                                    const std::optional<std::string>& defautlValue,
-                                    const platform::Bundle* bundle,
-                                    bool isDisplayDefaultValue) const {
+std::optional<std::string> SPRecord::localizedValueForItemName(
+    const std::string& itemName, const std::optional<std::string>& defautlValue,
+    const platform::Bundle* bundle, bool isDisplayDefaultValue) const {
     const ValuePtr value = objectForKey(itemName);
     // A record without the item has nothing to show (not the text "(null)").
     if (!value || !value->stringValue()) {
@@ -167,9 +165,11 @@ TableRow SPRecord::standardRow(TableItemCellPtr pageCell, const CapsDB* capsDB,
     const std::string typeKey = std::string("psp_type_") + type();
     TableRow row;
     row[kSPColumnPage] = std::move(pageCell);
-    row[kSPColumnType] = TableItemCell::cellWithStringValue(typeKey, localizedText(typeKey, bundle));
+    row[kSPColumnType] =
+        TableItemCell::cellWithStringValue(typeKey, localizedText(typeKey, bundle));
     row[kSPColumnItems] = TableItemCell::cellWithStringValue(items, items);
-    for (const char* column : {kSPColumnStaple, kSPColumnStapleAdd, kSPColumnPunch, kSPColumnFold}) {
+    for (const char* column :
+         {kSPColumnStaple, kSPColumnStapleAdd, kSPColumnPunch, kSPColumnFold}) {
         row[column] = TableItemCell::cellWithStringValue("-", std::nullopt);
     }
     return row;

@@ -102,8 +102,9 @@ public:
     [[nodiscard]] bool isDisplaySetting(const DisplayItemSetting& setting) const;
     // The localized item name cut before a literal backslash-n, trimmed, cut before the first
     // ":" (or, without one, the first full-width colon); nullopt for no name.
-    static std::optional<std::string> localizedNameForItemName(const std::optional<std::string>& itemName,
-                                                               const platform::Bundle* bundle);
+    static std::optional<std::string>
+    localizedNameForItemName(const std::optional<std::string>& itemName,
+                             const platform::Bundle* bundle);
     // The display text of the record's value of the item; nullopt when the record lacks the
     // item, or when it holds the default text and isDisplayDefaultValue is false.
     std::optional<std::string>

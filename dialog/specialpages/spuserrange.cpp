@@ -24,12 +24,10 @@ std::optional<std::string> currentText(const CapsDB& capsDB, const std::string& 
 
 } // namespace
 
-std::optional<std::string> SPUserRange::rangeStringForCapsDB(const CapsDB& capsDB,
-                                                             const SPModel& spModel,
-                                                             const std::string& pickoneName,
-                                                             const std::string& pickoneElmManual,
-                                                             const std::string& pickoneElmAllChapters,
-                                                             const std::string& manualInputName) {
+std::optional<std::string> SPUserRange::rangeStringForCapsDB(
+    const CapsDB& capsDB, const SPModel& spModel, const std::string& pickoneName,
+    const std::string& pickoneElmManual, const std::string& pickoneElmAllChapters,
+    const std::string& manualInputName) {
     const std::optional<std::string> choice = currentText(capsDB, pickoneName);
     if (!choice) {
         return std::nullopt;

@@ -17,7 +17,8 @@ public:
     // when sheets go after the pages and the only chapter is "1-"), the manual input item's text
     // unchanged, or the chosen page list without blanks and commas at its ends. nullopt when the
     // database lacks the pick-one item or its value has no text.
-    static std::optional<std::string> rangeStringForCapsDB(const CapsDB& capsDB, const SPModel& spModel,
+    static std::optional<std::string> rangeStringForCapsDB(const CapsDB& capsDB,
+                                                           const SPModel& spModel,
                                                            const std::string& pickoneName,
                                                            const std::string& pickoneElmManual,
                                                            const std::string& pickoneElmAllChapters,

@@ -302,10 +302,12 @@ std::string specialPageRangeErrorMessage(std::string_view text, const PageRangeM
     if (text.empty()) {
         return localizedText(keys.wrnEmpty, bundle);
     }
-    if (const auto message = localizedErrorMessegeWithUserInput(UserInputPages(text), keys, bundle)) {
+    if (const auto message =
+            localizedErrorMessegeWithUserInput(UserInputPages(text), keys, bundle)) {
         return *message;
     }
-    for (const std::string& part : nonEmptyParts(withoutCharacters(trimmedCharacters(text, ","), " "))) {
+    for (const std::string& part :
+         nonEmptyParts(withoutCharacters(trimmedCharacters(text, ","), " "))) {
         if (part.front() == '-') {
             return localizedText(keys.wrnStartPageNotInput, bundle);
         }

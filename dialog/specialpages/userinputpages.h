@@ -20,10 +20,10 @@ namespace qz {
 
 // Why a part of the input is not a page or range.
 enum class PageInputError : int {
-    Reversed = 0,       // end page before start page
-    InvalidInput = 1,   // an empty range or more than one "-"
-    TooLarge = 2,       // a page number of 2147483648 or more
-    BelowOne = 3,       // a page number below 1, or a text that is no number
+    Reversed = 0,     // end page before start page
+    InvalidInput = 1, // an empty range or more than one "-"
+    TooLarge = 2,     // a page number of 2147483648 or more
+    BelowOne = 3,     // a page number below 1, or a text that is no number
 };
 
 // The highest page number the input accepts.
@@ -41,7 +41,8 @@ public:
     void setParseErrors(std::set<PageInputError> errors) { parseErrors_ = std::move(errors); }
 
     // Trims "," from both ends, removes spaces, splits at ",", parses every non-empty part.
-    static void QV_parseUserInputString(std::string_view text, std::vector<platform::NSRange>& ranges,
+    static void QV_parseUserInputString(std::string_view text,
+                                        std::vector<platform::NSRange>& ranges,
                                         std::set<PageInputError>& errors);
     // One part: a page, "A-B", "A-" or "-B"; (NSNotFound, 0) with the errors added on failure.
     static platform::NSRange QV_rangeForString(std::string_view part,

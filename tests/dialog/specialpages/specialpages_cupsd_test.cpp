@@ -48,8 +48,8 @@ protected:
         const char* server = std::getenv("CUPS_SERVER");
         savedServer = server != nullptr ? std::optional<std::string>(server) : std::nullopt;
         ::setenv("CUPS_SERVER", cupsd->server().c_str(), 1);
-        capsDB = qz::CapsDB::capsDBWithDirectory(qz::ReferencePsdDir, nullptr,
-                                                 qz::ReferenceModelId);
+        capsDB =
+            qz::CapsDB::capsDBWithDirectory(qz::ReferencePsdDir, nullptr, qz::ReferenceModelId);
     }
     void TearDown() override {
         if (savedServer) {

@@ -55,7 +55,8 @@ std::vector<std::string> chapterTagsByPage(const qz::SPRecordList& records) {
     std::vector<std::string> tags(kMaxPage + 11);
     for (const qz::ChapterRecordPtr& chapter : qz::chapterRecords(records)) {
         const platform::NSRange r = chapter->pageRange();
-        for (std::uint64_t p = r.location; p < tags.size() && (r.length == 0 || p < r.location + r.length); ++p) {
+        for (std::uint64_t p = r.location;
+             p < tags.size() && (r.length == 0 || p < r.location + r.length); ++p) {
             EXPECT_EQ(tags[p], "") << "page " << p << " in two chapters: " << describe(records);
             tags[p] = tagOf(*chapter);
         }
@@ -124,7 +125,8 @@ TEST(SpecialPagesProperties, HoldAfterEveryAddition) {
                 EXPECT_EQ(tagsAfter, tagsBefore) << describe(list);
             } else {
                 for (std::size_t p = 1; p < tagsAfter.size(); ++p) {
-                    EXPECT_EQ(tagsAfter[p], tagsBefore[p]) << "page " << p << ": " << describe(list);
+                    EXPECT_EQ(tagsAfter[p], tagsBefore[p])
+                        << "page " << p << ": " << describe(list);
                 }
             }
         }

@@ -77,8 +77,8 @@ TEST(SPModelList, RemovesReplacesAndAnswersCopies) {
         EXPECT_EQ(*tab->objectForKey("psp_insert_mediacatalog_name")->stringValue(), "Tabs A4");
     }
 
-    model->removeRecord(record("E3-4"));      // equal by range
-    model->removeRecord(record("I<7"));       // sheets are equal only to themselves
+    model->removeRecord(record("E3-4")); // equal by range
+    model->removeRecord(record("I<7"));  // sheets are equal only to themselves
     EXPECT_EQ(describe(model->recordList()), "C1- I<7 T<8 T>9 B");
     model->removeRecordsAtIndexes({0, 4, 9});
     EXPECT_EQ(describe(model->recordList()), "I<7 T<8 T>9");
@@ -157,8 +157,8 @@ TEST(SPModelCommand, FilterReadsBackTheSameRecords) {
     ASSERT_EQ(command->uuid, uuid);
     std::ofstream(tmp.file(uuid + ".plist")) << command->fileContent;
 
-    const qz::SpecialPagesT read = qz::SpecialPagesInfoReader::loadData(
-        std::wstring(uuid.begin(), uuid.end()));
+    const qz::SpecialPagesT read =
+        qz::SpecialPagesInfoReader::loadData(std::wstring(uuid.begin(), uuid.end()));
     ASSERT_EQ(read.size(), model->recordList().size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         qz::SpecialPageInfo expected;
@@ -179,8 +179,8 @@ TEST(SPModelCommand, FilterReadsBackTheSameRecords) {
 class Publication : public ::testing::Test {
 protected:
     void SetUp() override {
-        capsDB = qz::CapsDB::capsDBWithDirectory(qz::ReferencePsdDir, nullptr,
-                                                 qz::ReferenceModelId);
+        capsDB =
+            qz::CapsDB::capsDBWithDirectory(qz::ReferencePsdDir, nullptr, qz::ReferenceModelId);
         ASSERT_TRUE(capsDB->hasItem("psp_uuid"));
         ASSERT_TRUE(capsDB->hasItem("psp_list"));
         sender = std::make_shared<platform::MemoryCommandSender>();

@@ -18,11 +18,13 @@ using qz::PageInputError;
 
 struct ParseCase {
     const char* typed;
-    const char* pages;                  // the ranges in typed order, as range text
+    const char* pages; // the ranges in typed order, as range text
     std::set<PageInputError> errors;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << "\"" << c.typed << "\""; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << "\"" << c.typed << "\"";
+}
 
 class ParsingPages : public ::testing::TestWithParam<ParseCase> {};
 
@@ -37,41 +39,32 @@ constexpr auto kInvalid = PageInputError::InvalidInput;
 constexpr auto kTooLarge = PageInputError::TooLarge;
 constexpr auto kBelowOne = PageInputError::BelowOne;
 
-INSTANTIATE_TEST_SUITE_P(Typed, ParsingPages, ::testing::Values(
-    ParseCase{",, 1 - 3 , 5,", "1-3,5", {}},
-    ParseCase{"7,1-3,3", "7,1-3,3", {}},
-    ParseCase{"1-3,2-5", "1-3,2-5", {}},
-    ParseCase{"-5", "1-5", {}},
-    ParseCase{"-0", "1-", {}},
-    ParseCase{"1-", "1-", {}},
-    ParseCase{"5-0", "5-", {}},
-    ParseCase{"+5", "5", {}},
-    ParseCase{"1 2", "12", {}},
-    ParseCase{"2147483647", "2147483647", {}},
-    ParseCase{"", "", {}},
-    ParseCase{" , , ", "", {}},
-    ParseCase{"5-3", "", {kReversed}},
-    ParseCase{"1-2-3", "", {kInvalid}},
-    ParseCase{"-", "", {kInvalid}},
-    ParseCase{"0", "", {kBelowOne}},
-    ParseCase{"0-4", "", {kBelowOne}},
-    ParseCase{"2147483648", "", {kTooLarge}},
-    ParseCase{"3000000000", "", {kTooLarge}},
-    ParseCase{"3000000000-", "", {kTooLarge}},
-    ParseCase{"5-3000000000", "", {kTooLarge}},
-    ParseCase{"-3000000000", "", {kBelowOne}},
-    ParseCase{"99999999999999999999999", "", {kTooLarge}},
-    ParseCase{"abc", "", {kBelowOne}},
-    // A text that is no number never reads as 0, which would make the range open.
-    ParseCase{"5-abc", "", {kBelowOne}},
-    ParseCase{"-abc", "", {kBelowOne}},
-    ParseCase{"5abc", "", {kBelowOne}},
-    // Full-width digits are not read as page numbers (and so never misread as an open range).
-    ParseCase{"\xEF\xBC\x91-\xEF\xBC\x93", "", {kBelowOne}},
-    ParseCase{"1-\xEF\xBC\x95", "", {kBelowOne}},
-    ParseCase{"\xE3\x80\x80" "5", "", {kBelowOne}},
-    // One bad part drops every range.
-    ParseCase{"1,0,5-3", "", {kReversed, kBelowOne}}));
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ParsingPages,
+    ::testing::Values(
+        ParseCase{",, 1 - 3 , 5,", "1-3,5", {}}, ParseCase{"7,1-3,3", "7,1-3,3", {}},
+        ParseCase{"1-3,2-5", "1-3,2-5", {}}, ParseCase{"-5", "1-5", {}}, ParseCase{"-0", "1-", {}},
+        ParseCase{"1-", "1-", {}}, ParseCase{"5-0", "5-", {}}, ParseCase{"+5", "5", {}},
+        ParseCase{"1 2", "12", {}}, ParseCase{"2147483647", "2147483647", {}},
+        ParseCase{"", "", {}}, ParseCase{" , , ", "", {}}, ParseCase{"5-3", "", {kReversed}},
+        ParseCase{"1-2-3", "", {kInvalid}}, ParseCase{"-", "", {kInvalid}},
+        ParseCase{"0", "", {kBelowOne}}, ParseCase{"0-4", "", {kBelowOne}},
+        ParseCase{"2147483648", "", {kTooLarge}}, ParseCase{"3000000000", "", {kTooLarge}},
+        ParseCase{"3000000000-", "", {kTooLarge}}, ParseCase{"5-3000000000", "", {kTooLarge}},
+        ParseCase{"-3000000000", "", {kBelowOne}},
+        ParseCase{"99999999999999999999999", "", {kTooLarge}}, ParseCase{"abc", "", {kBelowOne}},
+        // A text that is no number never reads as 0, which would make the range open.
+        ParseCase{"5-abc", "", {kBelowOne}}, ParseCase{"-abc", "", {kBelowOne}},
+        ParseCase{"5abc", "", {kBelowOne}},
+        // Full-width digits are not read as page numbers (and so never misread as an open range).
+        ParseCase{"\xEF\xBC\x91-\xEF\xBC\x93", "", {kBelowOne}},
+        ParseCase{"1-\xEF\xBC\x95", "", {kBelowOne}},
+        ParseCase{"\xE3\x80\x80"
+                  "5",
+                  "",
+                  {kBelowOne}},
+        // One bad part drops every range.
+        ParseCase{"1,0,5-3", "", {kReversed, kBelowOne}}));
 
 struct CleanCase {
     const char* typed;
@@ -91,24 +84,21 @@ TEST_P(CleaningPages, StoresTheFieldsText) {
     EXPECT_EQ(qz::QV_cleanPageRange(c.typed, c.merge, c.registerFromLeft), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typed, CleaningPages, ::testing::Values(
-    CleanCase{"7,1-3,3", false, false, "1-3,3,7"},
-    CleanCase{"7,1-3,3", true, false, "1-3,7"},
-    CleanCase{"7,1-3,3", false, true, "7,1-3,3"},
-    CleanCase{"5,5,5", false, false, "5"},
-    CleanCase{"1-3,4-5", true, false, "1-5"},
-    CleanCase{"1-3,5", true, false, "1-3,5"},
-    CleanCase{"4-9,1-5", true, false, "1-9"},
-    CleanCase{"2-3,1-8", true, false, "1-8"},
-    // An open range takes in what follows it and what it touches.
-    CleanCase{"1-3,2-", true, false, "1-"},
-    CleanCase{"2-,3-4", true, false, "2-"},
-    CleanCase{"1-3,4-", true, false, "1-"},
-    CleanCase{"1-3,5-", true, false, "1-3,5-"},
-    CleanCase{"", true, false, ""},
-    CleanCase{"3-1", true, false, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Typed, CleaningPages,
+    ::testing::Values(
+        CleanCase{"7,1-3,3", false, false, "1-3,3,7"}, CleanCase{"7,1-3,3", true, false, "1-3,7"},
+        CleanCase{"7,1-3,3", false, true, "7,1-3,3"}, CleanCase{"5,5,5", false, false, "5"},
+        CleanCase{"1-3,4-5", true, false, "1-5"}, CleanCase{"1-3,5", true, false, "1-3,5"},
+        CleanCase{"4-9,1-5", true, false, "1-9"}, CleanCase{"2-3,1-8", true, false, "1-8"},
+        // An open range takes in what follows it and what it touches.
+        CleanCase{"1-3,2-", true, false, "1-"}, CleanCase{"2-,3-4", true, false, "2-"},
+        CleanCase{"1-3,4-", true, false, "1-"}, CleanCase{"1-3,5-", true, false, "1-3,5-"},
+        CleanCase{"", true, false, ""}, CleanCase{"3-1", true, false, ""}));
 
-TEST(MergingPages, KeepsAnEmptyList) { EXPECT_TRUE(qz::QV_mergePageRanges({}).empty()); }
+TEST(MergingPages, KeepsAnEmptyList) {
+    EXPECT_TRUE(qz::QV_mergePageRanges({}).empty());
+}
 
 TEST(ChapterStartPages, AlwaysBeginWithPageOne) {
     EXPECT_EQ(qz::QV_addPage1ToRange("9, 5,5"), "1,5,9");
@@ -120,15 +110,17 @@ TEST(ChapterStartPages, AlwaysBeginWithPageOne) {
 }
 
 // Keys whose texts are the keys themselves (no bundle), so the messages show which key was used.
-const qz::PageRangeMessageKeys kKeys{"empty", "reversed", "invalid", "range $min-$max", "start",
-                                     "end"};
+const qz::PageRangeMessageKeys kKeys{"empty",           "reversed", "invalid",
+                                     "range $min-$max", "start",    "end"};
 
 struct MessageCase {
     const char* typed;
     const char* message;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << "\"" << c.typed << "\""; }
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << "\"" << c.typed << "\"";
+}
 
 class PageRangeMessages : public ::testing::TestWithParam<MessageCase> {};
 
@@ -136,16 +128,15 @@ TEST_P(PageRangeMessages, NameEveryProblemOnItsLine) {
     EXPECT_EQ(qz::pageRangeErrorMessage(GetParam().typed, kKeys, nullptr), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typed, PageRangeMessages, ::testing::Values(
-    MessageCase{"", "empty\n"},
-    MessageCase{"5-3", "reversed\n"},
-    MessageCase{"1-2-3", "invalid\n"},
-    MessageCase{"0,3000000000", "range 1-2147483647\nrange 1-2147483647\n"},
-    MessageCase{"5-3,1-2-3,0", "reversed\ninvalid\nrange 1-2147483647\n"},
-    MessageCase{" , ", "invalid\n"},
-    MessageCase{"\xEF\xBC\x95", "range 1-2147483647\n"},
-    MessageCase{"1-3,5,7-", ""},
-    MessageCase{"-5", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Typed, PageRangeMessages,
+    ::testing::Values(MessageCase{"", "empty\n"}, MessageCase{"5-3", "reversed\n"},
+                      MessageCase{"1-2-3", "invalid\n"},
+                      MessageCase{"0,3000000000", "range 1-2147483647\nrange 1-2147483647\n"},
+                      MessageCase{"5-3,1-2-3,0", "reversed\ninvalid\nrange 1-2147483647\n"},
+                      MessageCase{" , ", "invalid\n"},
+                      MessageCase{"\xEF\xBC\x95", "range 1-2147483647\n"},
+                      MessageCase{"1-3,5,7-", ""}, MessageCase{"-5", ""}));
 
 class SpecialPageRangeMessages : public ::testing::TestWithParam<MessageCase> {};
 
@@ -154,18 +145,14 @@ TEST_P(SpecialPageRangeMessages, NameTheFirstProblemOnly) {
               GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typed, SpecialPageRangeMessages, ::testing::Values(
-    MessageCase{"", "empty"},
-    MessageCase{"5-", "end"},
-    MessageCase{"-5", "start"},
-    MessageCase{"3-1,5-", "reversed"},
-    MessageCase{"1-2-3,5-3", "reversed"},
-    MessageCase{"1-2-3,0", "invalid"},
-    MessageCase{"0", "range 1-2147483647"},
-    MessageCase{", ,", "invalid"},
-    MessageCase{"2,-5", "start"},
-    MessageCase{"5-,-3", "end"},
-    MessageCase{"1-3,5", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Typed, SpecialPageRangeMessages,
+    ::testing::Values(MessageCase{"", "empty"}, MessageCase{"5-", "end"},
+                      MessageCase{"-5", "start"}, MessageCase{"3-1,5-", "reversed"},
+                      MessageCase{"1-2-3,5-3", "reversed"}, MessageCase{"1-2-3,0", "invalid"},
+                      MessageCase{"0", "range 1-2147483647"}, MessageCase{", ,", "invalid"},
+                      MessageCase{"2,-5", "start"}, MessageCase{"5-,-3", "end"},
+                      MessageCase{"1-3,5", ""}));
 
 TEST(QVPageRange, AcceptsOnlyValidPages) {
     struct Case {
@@ -174,9 +161,14 @@ TEST(QVPageRange, AcceptsOnlyValidPages) {
         std::uint64_t location, length;
     };
     const Case cases[] = {
-        {0, 5, "1-5", 1, 5},     {5, 0, "5-", 5, 0},         {3, 3, "3", 3, 1},
-        {3, 7, "3-7", 3, 5},     {0, 0, nullptr, 0, 0},      {5, 3, nullptr, 0, 0},
-        {-1, 3, nullptr, 0, 0},  {1, 2147483648, nullptr, 0, 0},
+        {0, 5, "1-5", 1, 5},
+        {5, 0, "5-", 5, 0},
+        {3, 3, "3", 3, 1},
+        {3, 7, "3-7", 3, 5},
+        {0, 0, nullptr, 0, 0},
+        {5, 3, nullptr, 0, 0},
+        {-1, 3, nullptr, 0, 0},
+        {1, 2147483648, nullptr, 0, 0},
         {2147483647, 0, "2147483647-", 2147483647, 0},
     };
     for (const Case& c : cases) {
@@ -212,8 +204,8 @@ protected:
     void SetUp() override {
         for (const char* name : {"psp_insert_pageposition", "psp_insert_pageposition_manual",
                                  "psp_insert_pageposition_beforeorafter"}) {
-            capsDB.addItem(qz::CommonItem::commonItemWithName(
-                name, qz::Value::valueWithString(""), true, false, 0));
+            capsDB.addItem(qz::CommonItem::commonItemWithName(name, qz::Value::valueWithString(""),
+                                                              true, false, 0));
         }
     }
     void set(const char* item, const char* value) {
@@ -250,7 +242,8 @@ TEST_F(PagePositionTexts, ComeFromTheChosenSource) {
     set("psp_insert_pageposition", " 5-11,");
     EXPECT_EQ(text(*chapters), "5-11");
     EXPECT_EQ(qz::SPUserRange::rangeStringForCapsDB(capsDB, *chapters, "missing", "custom",
-                                                   "all_chapters", "psp_insert_pageposition_manual"),
+                                                    "all_chapters",
+                                                    "psp_insert_pageposition_manual"),
               std::nullopt);
 }
 
