@@ -38,7 +38,10 @@ public:
     TableRow rowForSPTable(const CapsDB* capsDB, const platform::Bundle* bundle) const override;
     using SPRecord::rowForSPTable;
     std::optional<SPRecordList> overwriteRecord(const SPRecordPtr& existing) override;
+    // A both-sides cover removes a sheet after page 1 or before page 2; nullopt otherwise.
     std::optional<SPRecordList> QV_overwriteSheet(const SheetRecord& sheet);
+    // A printing cover takes the exception's pages it prints on (an open exception keeps the
+    // pages after the cover, still open); nullopt when they share no page.
     std::optional<SPRecordList> QV_overwriteException(const ExceptionRecord& exception);
     const DisplayItemSettings& displayItemSettings() const override;
 

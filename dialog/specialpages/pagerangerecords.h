@@ -34,18 +34,25 @@ public:
     // The edit window's position text: "5", or first and last joined by "-" ("5-0" when open).
     std::string pagePositionValueString() const;
 
+    // A copy with its own items and the same pages.
     SPRecordPtr copy() const override;
     // Same kind and same page range; the items are not compared.
     [[nodiscard]] bool isEqual(const SPRecord* other) const override;
     using SPRecord::isEqual;
     platform::ComparisonResult compare(const SPRecord& other) const override;
+    // At the sheet's page: after a sheet before it, before a sheet after it; else by page.
     platform::ComparisonResult compareWithSheet(const SheetRecord& sheet) const;
+    // By first page; equal first pages compare as same.
     platform::ComparisonResult compareWithExceptionRecord(const ExceptionRecord& other) const;
     SpecialPageRecordDictionary serializableDictionary() const override;
     TableRow rowForSPTable(const CapsDB* capsDB, const platform::Bundle* bundle) const override;
     using SPRecord::rowForSPTable;
     std::optional<SPRecordList> overwriteRecord(const SPRecordPtr& existing) override;
+    // A new exception at page 1 blanks a printing cover; at page 2 a both-sides cover prints
+    // its front only; nullopt otherwise.
     std::optional<SPRecordList> QV_overwriteFrontcover(const FrontcoverRecord& cover);
+    // The existing exception loses this one's pages (zero, one or two pieces stay); nullopt
+    // when they share no page.
     std::optional<SPRecordList> QV_overwriteException(const ExceptionRecord& existing);
     const DisplayItemSettings& displayItemSettings() const override;
 
@@ -68,6 +75,7 @@ public:
     std::string className() const override { return "QZ52M7K4_CLS_ChapterRecord"; }
     SpecialPageKind kind() const override { return SpecialPageKind::Chapter; }
 
+    // First page and page count (0: open).
     platform::NSRange pageRange() const { return pageRange_; }
     void setPageRange(platform::NSRange pageRange) { pageRange_ = pageRange; }
     // Sets the four chapter finishing items to the database's defaults (missing items are
@@ -77,6 +85,7 @@ public:
     std::string localizedPageRange() const;
 
     SPRecordPtr copy() const override;
+    // Same kind and same page range.
     [[nodiscard]] bool isEqual(const SPRecord* other) const override;
     using SPRecord::isEqual;
     platform::ComparisonResult compare(const SPRecord& other) const override;
@@ -84,8 +93,14 @@ public:
     TableRow rowForSPTable(const CapsDB* capsDB, const platform::Bundle* bundle) const override;
     using SPRecord::rowForSPTable;
     std::optional<SPRecordList> overwriteRecord(const SPRecordPtr& existing) override;
+    // Same start: the existing chapter stays alone; a start inside it splits it into two
+    // chapters with its items; nullopt otherwise.
     std::optional<SPRecordList> QV_overwriteChapter(const ChapterRecordPtr& existing);
+    // A one-page chapter at page 1 or a chapter at page 2 makes a both-sides cover print its
+    // front only; nullopt otherwise.
     std::optional<SPRecordList> QV_overwriteFrontcover(const FrontcoverRecord& cover);
+    // The exception is cut at this chapter's boundaries; nullopt when it lies inside or
+    // outside (an open chapter cuts nothing).
     std::optional<SPRecordList> QV_overwriteException(const ExceptionRecord& exception);
 
 protected:

@@ -31,7 +31,10 @@ public:
     TableRow rowForSPTable(const CapsDB* capsDB, const platform::Bundle* bundle) const override;
     using SPRecord::rowForSPTable;
     std::optional<SPRecordList> overwriteRecord(const SPRecordPtr& existing) override;
+    // A sheet between the two pages of a both-sides cover makes it print its front only;
+    // nullopt otherwise.
     std::optional<SPRecordList> QV_overwriteFrontcover(const FrontcoverRecord& cover);
+    // A sheet inside a closed exception cuts it in two at the sheet; nullopt otherwise.
     std::optional<SPRecordList> QV_overwriteException(const ExceptionRecord& exception);
 
 protected:

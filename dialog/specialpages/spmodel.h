@@ -73,7 +73,7 @@ public:
     std::shared_ptr<SPMSnapshot> createSnapshot() const;
     // The list becomes copies of the snapshot's records (so a snapshot restores any number of
     // times); always true.
-    bool restoreSnapshot(const SPMSnapshot& snapshot);
+    [[nodiscard]] bool restoreSnapshot(const SPMSnapshot& snapshot);
 
     // The StoreSpecialPages command text for the UUID; nullopt without records or for a UUID
     // that is not in the standard form.
