@@ -132,6 +132,10 @@ TEST(SPModelCommand, IsTheStoreSpecialPagesText) {
                               ".StoreSpecialPages\n" + uuid + "\n<?xml version=\"1.0\"";
     EXPECT_EQ(text->substr(0, start.size()), start);
     EXPECT_EQ(model->CFFCommandWithUUID("../../etc/passwd"), std::nullopt);
+    // The command's last part is the property list text of the records, nothing after it.
+    EXPECT_EQ(qz::parseStoreSpecialPagesCommand(*text)->fileContent,
+              qz::SPModel::QV_createPlistStringWithRecords(model->recordList()));
+    EXPECT_EQ(qz::SPModel::QV_createPlistStringWithRecords({}), std::nullopt);
 }
 
 TEST(SPModelCommand, UuidsAreNewAndInTheStandardForm) {
