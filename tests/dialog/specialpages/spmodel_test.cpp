@@ -201,7 +201,7 @@ TEST_F(Publication, SendsTheCommandAndSetsPspUuid) {
     auto model = modelWith("F:frontside E3-4");
     ASSERT_TRUE(model->publishCFFCommand(*capsDB, printer.get()));
     ASSERT_EQ(sender->sent().size(), 1U);
-    const auto& sent = sender->sent()[0];
+    const platform::MemoryCommandSender::SentCommand sent = sender->sent()[0];
     EXPECT_EQ(sent.queueName, "qpc7100");
     EXPECT_EQ(sent.jobTitle, uuidOf(*capsDB));
     EXPECT_TRUE(qz::isStandardUuidText(uuidOf(*capsDB)));
