@@ -22,9 +22,6 @@ inline constexpr std::string_view kPjlEnd = "\x1b%-12345X@PJL EOJ\n";
 // The JMF's sender id, and the name the JMF factory is made with.
 inline constexpr const char* kJmfSenderId = "JMFClient";
 inline constexpr const char* kJmfFactoryName = "Factory";
-// The job options handed on to pstops, in this order.
-inline constexpr const char* kPsOptionNames[] = {"media", "mirror", "page-set", "page-border",
-                                                 "orientation-requested"};
 
 } // namespace envelope
 

@@ -9,6 +9,7 @@
 #include "filter/jobformatconverter-stream.h"
 #include "filter/jobinfo.h"
 #include "filter/jobticketinfo.h"
+#include "filter/pstopsoptions.h"
 #include "platform/tqg/job.h"
 
 #include <array>
@@ -194,6 +195,10 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
         reportError("The job's ticket data could not be built");
         return 1;
     }
+    // The PostScript step tells pstops what the ticket settled on, so the two never disagree.
+    if (const auto* ours = dynamic_cast<const job_ticket_generator::JobTicketInfo*>(info.get())) {
+        job.setSettledItems(ours->settledItems());
+    }
     const bool debug = isDebugMode();
     char* text = nullptr;
     const int generatorStatus = generateTicket(*generator, &text, info.get(), debug);
@@ -290,15 +295,13 @@ int JobFormatConverter::writePSData(JobInfo& job) {
 std::string JobFormatConverter::serializePSOptions(JobInfo& job) {
     static const char* const kSignature = "std::string JobFormatConverter::serializePSOptions()";
     writeLog(LogLevel::Light, "BEGIN: %s:", kSignature);
-    std::string options;
-    for (const char* name : envelope::kPsOptionNames) {
-        const char* value = job.getCupsOption(name);
-        writeLog(LogLevel::Light, "\t%s: (key, value) = (%s, %s)", "serializePSOptions", name,
-                 value != nullptr ? value : "(null)");
-        if (value != nullptr) {
-            options += std::string(name) + "=" + value + " ";
-        }
+    const std::vector<PstopsOption> chosen =
+        pstopsOptions(job.optionMap(), job.jobOptions(), job.settledItems());
+    for (const auto& [name, value] : chosen) {
+        writeLog(LogLevel::Light, "\t%s: (key, value) = (%s, %s)", "serializePSOptions",
+                 name.c_str(), value.c_str());
     }
+    const std::string options = pstopsOptionText(chosen);
     writeLog(LogLevel::Light, "\tsrialized psoptions = %s", options.c_str());
     writeLog(LogLevel::Light, "END: %s:", kSignature);
     return options;

@@ -118,6 +118,7 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
     cupsMarkOptions(info->ppd_, info->optionCount_, info->options_);
 
     info->keyConversion_ = std::make_shared<PSDKeyConversionWrapper>(info->ppd_);
+    info->optionMap_ = OptionMap::mapWithPPD(info->ppd_);
 
     writeLog(LogLevel::Full, "%s: (key, value) ---------------->", signature);
     for (int i = 0; i < info->optionCount_; ++i) {

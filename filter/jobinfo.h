@@ -2,8 +2,11 @@
 // in its environment and in the queue's PPD, and which value the job gives for a settings item.
 #pragma once
 
+#include "model/ppd/optionmap.h"
+
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -67,6 +70,16 @@ public:
     ppd_file_t* ppd() const { return ppd_; }
     // The key conversion of the PPD; nullptr in an empty context.
     const std::shared_ptr<PSDKeyConversionWrapper>& keyConversion() const { return keyConversion_; }
+    // The queue's option map (standard options to settings items), read with the PPD.
+    const OptionMap& optionMap() const { return optionMap_; }
+    // The options with the PPD they are marked in, as the option map reads them.
+    JobOptions jobOptions() const { return JobOptions{optionCount_, options_, ppd_}; }
+    // The values the job's settings database settled on for the option map's items; set by the
+    // JDF step, empty until then (the PostScript step then reads the options alone).
+    const std::map<std::string, std::string>& settledItems() const { return settledItems_; }
+    void setSettledItems(std::map<std::string, std::string> items) {
+        settledItems_ = std::move(items);
+    }
 
     // The job's value for a settings item: under its PPD keyword (or, for items without one, its
     // print-settings key), then under the item name; nullptr when the job gives none. The text
@@ -100,6 +113,8 @@ private:
     cups_option_t* options_ = nullptr;
     ppd_file_t* ppd_ = nullptr;
     std::shared_ptr<PSDKeyConversionWrapper> keyConversion_;
+    OptionMap optionMap_;
+    std::map<std::string, std::string> settledItems_;
 };
 
 // Longest host name kept, in bytes.

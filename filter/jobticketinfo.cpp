@@ -19,6 +19,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -32,6 +33,20 @@
 namespace qz {
 std::string defaultFilterBundlePath() {
     return QZ_FILTER_BUNDLE_DIR;
+}
+
+std::string filterBundlePathForPPD(ppd_file_t* ppdFile) {
+    const ppd_attr_t* directory =
+        ppdFile != nullptr ? ppdFindAttr(ppdFile, "QZPsdDirectory", nullptr) : nullptr;
+    if (directory != nullptr && directory->value != nullptr && directory->value[0] != '\0') {
+        const std::filesystem::path beside =
+            std::filesystem::path(directory->value).parent_path() / "filter";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside / "CapsDBAccessKeyList.plist", error)) {
+            return beside.string();
+        }
+    }
+    return defaultFilterBundlePath();
 }
 } // namespace qz
 
@@ -196,13 +211,8 @@ JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bund
         capsDB_->setItemValue(qz::vocabulary::psd_pjpJobnameText,
                               cutText(jobInfo.title(), kMaxJobText));
     }
-    if (capsDB_->itemValueString(qz::vocabulary::psd_useapplicationcopies) ==
-        qz::vocabulary::psd_useapplicationcopies_on) {
-        capsDB_->setItemValue(qz::vocabulary::psd_copies, jobInfo.copies());
-    }
-    const std::string orientation = jobInfo.jobOrientation();
-    if (capsDB_->itemValueString(qz::vocabulary::psd_orientation) != orientation) {
-        capsDB_->setItemValue(qz::vocabulary::psd_orientation, orientation);
+    for (const std::string& item : jobInfo.optionMap().items()) {
+        settledItems_.emplace(item, capsDB_->itemValueString(item));
     }
 
     createJTIMapWithCapsDB();
@@ -296,6 +306,7 @@ void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
                              name, loggableItemValue(name, value).c_str());
             }
         }
+        insertStandardOptions(jobInfo, values);
         if (jobInfo.ppd() != nullptr) {
             const qz::PPD ppd(jobInfo.ppd());
             const qz::GenericFunctionTypeDict types =
@@ -309,6 +320,25 @@ void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
         qz::writeLog(qz::LogLevel::Light, "ERROR: %s: Unknown exception occurred.", signature);
     }
     qz::writeLog(qz::LogLevel::Light, "END: %s", signature);
+}
+
+void JobTicketInfo::insertStandardOptions(const qz::JobInfo& jobInfo,
+                                          std::map<std::string, std::string>& values) const {
+    // The map answers only items the job does not name itself, so its answers replace what
+    // the item-name reading took from a standard option of the same name in another spelling
+    // ("Duplex=DuplexTumble", "collate=true").
+    for (const auto& [name, value] : jobInfo.optionMap().itemValuesForJob(jobInfo.jobOptions())) {
+        values[name] = value;
+        qz::writeLog(qz::LogLevel::Full, "\tinsertStandardOptions:\t(%s, %s)", name.c_str(),
+                     loggableItemValue(name, value).c_str());
+    }
+    // The copies of the job's command line always reach the ticket, unless the job names the
+    // item itself.
+    if (!jobInfo.copies().empty() &&
+        values.emplace(qz::vocabulary::psd_copies, jobInfo.copies()).second) {
+        qz::writeLog(qz::LogLevel::Full, "\tinsertStandardOptions:\t(%s, %s)",
+                     qz::vocabulary::psd_copies, jobInfo.copies().c_str());
+    }
 }
 
 void JobTicketInfo::createJTIMapWithCapsDB() {
@@ -409,7 +439,7 @@ void JobTicketInfo::setCustomPaperSizes() {
 }
 
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo) {
-    return newJobTicketInfo(jobInfo, qz::defaultFilterBundlePath());
+    return newJobTicketInfo(jobInfo, qz::filterBundlePathForPPD(jobInfo.ppd()));
 }
 
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,

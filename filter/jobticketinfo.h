@@ -5,6 +5,8 @@
 
 #include "platform/tqg/jobticketinfo.h"
 
+#include <cups/ppd.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@ class MediaCatalogAccess;
 
 // Folder of the filter's bundle resources (the two access key lists) as installed.
 std::string defaultFilterBundlePath();
+// The bundle folder of the queue: the "filter" folder beside the PPD's definition folder
+// (QZPsdDirectory) when it holds the key lists, as in the data folder and the source tree;
+// else defaultFilterBundlePath().
+std::string filterBundlePathForPPD(ppd_file_t* ppdFile);
 } // namespace qz
 
 namespace job_ticket_generator {
@@ -46,6 +52,8 @@ public:
     const JTIMap& ticketMap() const { return ticketMap_; }
     // The job's settings database.
     const std::shared_ptr<qz::CapsDBWrapper>& capsDBWrapper() const { return capsDB_; }
+    // The values the database settled on for the items of the queue's option map.
+    const std::map<std::string, std::string>& settledItems() const { return settledItems_; }
 
     // The ticket key with the prefix of the first prefix table row whose text begins it; the
     // key itself when none does.
@@ -62,6 +70,8 @@ private:
     [[nodiscard]] bool extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
                                                     const std::string& name,
                                                     std::string& result) const;
+    void insertStandardOptions(const qz::JobInfo& jobInfo,
+                               std::map<std::string, std::string>& values) const;
     void createJTIMapWithCapsDB();
     void setByCapsDBAccessKey();
     void setByJsonAccessKey();
@@ -82,10 +92,11 @@ private:
     std::shared_ptr<qz::MediaCatalogAccess> mediaCatalogAccess_;
     std::shared_ptr<qz::CapsDBWrapper> capsDB_;
     std::string bundlePath_;
+    std::map<std::string, std::string> settledItems_;
 };
 
-// The ticket data of the job with the key lists of the installed bundle; nullptr when the
-// construction failed (logged).
+// The ticket data of the job with the key lists of the queue's bundle folder
+// (filterBundlePathForPPD); nullptr when the construction failed (logged).
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo);
 // The same with the key lists of the given bundle folder.
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,

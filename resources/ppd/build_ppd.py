@@ -9,6 +9,9 @@
 # strategy), encoded as standard Base64 without line breaks, cut into chunks of 200 characters
 # written as "*KEY.0" ... "*KEY.n-1", then an empty "*KEY.n" that ends the chain and "*KEY.num"
 # holding n.
+#
+# A table (--table KEY=TSV) is stored the same way, as an array of its rows, each row an array
+# of its five texts (kind, option, option value, item, item value); see qpc7100-optionmap.tsv.
 import argparse
 import base64
 import plistlib
@@ -33,14 +36,42 @@ def stored_chunks(value):
     return [text[i : i + CHUNK] for i in range(0, len(text), CHUNK)]
 
 
-def keyword_lines(keyword, plist_path):
-    if not KEYWORD.match(keyword):
-        fail(f"'{keyword}' is not a private keyword of the driver")
+def read_plist(plist_path):
     try:
         with open(plist_path, "rb") as source:
-            value = plistlib.load(source)
+            return plistlib.load(source)
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         fail(f"cannot read the property list {plist_path}: {error}")
+
+
+TABLE_KINDS = ("ppd", "ipp")
+TABLE_COLUMNS = 5
+
+
+def read_table(table_path):
+    rows = []
+    try:
+        with open(table_path, encoding="utf-8") as source:
+            lines = source.read().split("\n")
+    except OSError as error:
+        fail(f"cannot read the table {table_path}: {error}")
+    for line_no, line in enumerate(lines, start=1):
+        if not line or line.startswith("#"):
+            continue
+        cells = line.split("\t")
+        if len(cells) != TABLE_COLUMNS or not all(cells):
+            fail(f"{table_path}:{line_no}: a row needs {TABLE_COLUMNS} non-empty cells")
+        if cells[0] not in TABLE_KINDS:
+            fail(f"{table_path}:{line_no}: unknown kind '{cells[0]}'")
+        rows.append(cells)
+    if not rows:
+        fail(f"{table_path}: the table has no rows")
+    return rows
+
+
+def keyword_lines(keyword, value):
+    if not KEYWORD.match(keyword):
+        fail(f"'{keyword}' is not a private keyword of the driver")
     chunks = stored_chunks(value)
     lines = [f'*{keyword}.{index}: "{chunk}"' for index, chunk in enumerate(chunks)]
     lines.append(f'*{keyword}.{len(chunks)}: ""')
@@ -54,6 +85,7 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--psd-dir", required=True)
     parser.add_argument("--keyword", action="append", default=[], metavar="KEY=PLIST")
+    parser.add_argument("--table", action="append", default=[], metavar="KEY=TSV")
     args = parser.parse_args()
     if '"' in args.psd_dir or "\n" in args.psd_dir:
         fail("the definition folder path cannot stand in a PPD value")
@@ -62,7 +94,12 @@ def main():
         keyword, sep, path = spec.partition("=")
         if not sep:
             fail(f"--keyword needs KEY=PLIST, got '{spec}'")
-        stored += keyword_lines(keyword, path)
+        stored += keyword_lines(keyword, read_plist(path))
+    for spec in args.table:
+        keyword, sep, path = spec.partition("=")
+        if not sep:
+            fail(f"--table needs KEY=TSV, got '{spec}'")
+        stored += keyword_lines(keyword, read_table(path))
     with open(args.template, encoding="ascii") as source:
         text = source.read()
     for marker in ("@QZ_PSD_DIRECTORY@", "@QZ_STORED_KEYWORDS@"):

@@ -161,9 +161,16 @@ TEST_F(JobEnvelopeProcess, RealPstopsJobFromStandardInputGivesTheExactValidEnvel
     EXPECT_EQ(qztest::schemaErrors(jdf), "");
     EXPECT_THAT(jdf, HasSubstr("cid:DATA1@" + host + ".com"));
 
-    // pstops gets one copy (the ticket carries the job's copies) and the job's PS options.
-    const std::string alone =
-        pstopsAlone({"qpc7100", "42", "alice", "Quarterly report", "1", "media=A4 "}, samplePs());
+    // The ticket carries the copies of the command line and the two-sided printing the PPD
+    // option asks for; pstops gets one copy and the PPD choices that agree with the ticket.
+    EXPECT_THAT(jdf, HasSubstr("Amount=\"3\""));
+    EXPECT_THAT(jdf, HasSubstr("Sides=\"TwoSidedFlipY\""));
+    const std::string alone = pstopsAlone(
+        {"qpc7100", "42", "alice", "Quarterly report", "1",
+         "PageSize=A4 InputSlot=Auto MediaType=Plain Duplex=DuplexNoTumble ColorModel=CMYK "
+         "OutputBin=PrinterDefault "},
+        samplePs());
+    EXPECT_THAT(alone, HasSubstr("<</Duplex true/Tumble false>>setpagedevice"));
     EXPECT_EQ(envelope.parts[2].headers, psHeaders(host));
     EXPECT_EQ(envelope.parts[2].body, kPjlStart + alone + "\n" + kPjlEnd);
     EXPECT_THAT(alone, HasSubstr("%%Page: 2 2"));
@@ -186,27 +193,37 @@ TEST_F(JobEnvelopeProcess, DebugModeEmptiesTheHostPartEverywhere) {
     EXPECT_EQ(qztest::schemaErrors(envelope.parts[1].body), "");
 }
 
-// pstops is started with: its path, job id, user, title, "1", the five PS options present in the
-// job (in table order, each "name=value "), and the job file when there is one.
-TEST_F(JobEnvelopeProcess, PstopsGetsTheJobsArgumentsAndOnlyThePsOptions) {
+// pstops is started with: its path, job id, user, title, "1", the PPD choices that agree with
+// the ticket's settings (in the option map's keyword order, an item named by the job winning
+// over the PPD option), only the standard options that no settings item carries (mirror and
+// orientation travel in the ticket) with values quoted as cupsParseOptions reads them, and the
+// job file when there is one.
+TEST_F(JobEnvelopeProcess, PstopsGetsTheJobsArgumentsAndTheTicketsChoices) {
     fakePstops("printf '%s\\n' \"$0\" \"$@\" > \"$QZ_FAKE_ARGS\"\n"
                "if [ $# -ge 6 ]; then cat \"$6\"; else cat; fi\n");
     const std::string pstops = serverBin + "/filter/pstops";
+    const auto choices = [](const std::string& size, const std::string& duplex) {
+        return "PageSize=" + size + " InputSlot=Auto MediaType=Plain Duplex=" + duplex +
+               " ColorModel=CMYK OutputBin=PrinterDefault ";
+    };
     struct Case {
         std::vector<std::string> args;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"q", "1", "u", "t", "2", ""}, pstops + "\n1\nu\nt\n1\n\n"},
+        {{"q", "1", "u", "t", "2", ""}, pstops + "\n1\nu\nt\n1\n" + choices("A4", "None") + "\n"},
         {{"q", "2", "u", "two words", "5",
           "orientation-requested=4 Duplex=DuplexNoTumble page-border=double mirror=true "
           "page-set=odd media=A4 staple=topleft"},
-         pstops + "\n2\nu\ntwo words\n1\nmedia=A4 mirror=true page-set=odd page-border=double "
-                  "orientation-requested=4 \n"},
-        {{"q", "3", "u", "t", "1", "media=Letter", samplePs()},
-         pstops + "\n3\nu\nt\n1\nmedia=Letter \n" + samplePs() + "\n"},
-        {{"q", "4", "u", "t", "1", "", samplePs(), "ignored-eighth"},
-         pstops + "\n4\nu\nt\n1\n\n" + samplePs() + "\n"},
+         pstops + "\n2\nu\ntwo words\n1\n" + choices("A4", "DuplexNoTumble") +
+             "page-set=odd page-border=double \n"},
+        {{"q", "3", "u", "t", "1", "media=Letter number-up=6 page-border='double thick'",
+          samplePs()},
+         pstops + "\n3\nu\nt\n1\n" + choices("Letter", "None") +
+             "page-border=\"double thick\" number-up=6 \n" + samplePs() + "\n"},
+        {{"q", "4", "u", "t", "1", "duplex=shortedgetoporleft media=A3 documentsize=a5", samplePs(),
+          "ignored-eighth"},
+         pstops + "\n4\nu\nt\n1\n" + choices("A5", "DuplexTumble") + "\n" + samplePs() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);

@@ -152,13 +152,58 @@ TEST_F(JobTicketInfoTest, JobTextsFillEmptyItemsCutToWholeCharacters) {
     EXPECT_EQ(item(*info, "pjp_jobname_text"), "named");
 }
 
-TEST_F(JobTicketInfoTest, CopiesAndOrientationFromTheCommandLine) {
-    EXPECT_EQ(item(*ticket("useapplicationcopies=on"), "copies"), "3");
-    EXPECT_EQ(item(*ticket(""), "copies"), "1");
-    EXPECT_EQ(item(*ticket("landscape"), "orientation"), "landscape");
-    EXPECT_EQ(item(*ticket("orientation-requested=4"), "orientation"), "landscape");
-    EXPECT_EQ(item(*ticket("nolandscape"), "orientation"), "portrait");
-    EXPECT_EQ(item(*ticket("orientation=landscape"), "orientation"), "portrait");
+// The job's standard options (PPD options as CUPS marks them, IPP options, the copies of the
+// command line) reach the items through the queue's option map; an option under the item's own
+// name wins over a standard one.
+TEST_F(JobTicketInfoTest, StandardOptionsReachTheItems) {
+    struct Case {
+        const char* options;
+        std::vector<std::pair<const char*, const char*>> items;
+    };
+    const Case cases[] = {
+        {"", {{"copies", "3"}, {"duplex", "off"}, {"documentsize", "a4"}, {"colorbw", "color"}}},
+        {"useapplicationcopies=on", {{"copies", "3"}}},
+        {"copies=7", {{"copies", "7"}}},
+        {"landscape", {{"orientation", "landscape"}}},
+        {"orientation-requested=4", {{"orientation", "landscape"}}},
+        {"nolandscape", {{"orientation", "portrait"}}},
+        {"orientation=landscape", {{"orientation", "landscape"}}},
+        {"orientation=portrait landscape", {{"orientation", "portrait"}}},
+        {"sides=two-sided-long-edge", {{"duplex", "longedgeleftortoporright"}}},
+        {"Duplex=DuplexTumble", {{"duplex", "shortedgetoporleftorright"}}},
+        {"duplex=shortedgetoporleft", {{"duplex", "shortedgetoporleft"}}},
+        {"PageSize=A3 documentsize=a5", {{"documentsize", "a5"}}},
+        {"media=A3", {{"documentsize", "a3"}}},
+        {"media=iso_a5_148x210mm,tray-3",
+         {{"documentsize", "a5"}, {"standardpages_inputtray", "tray3"}}},
+        {"PageSize=A3 InputSlot=Tray2 ColorModel=Gray",
+         {{"documentsize", "a3"},
+          {"standardpages_inputtray", "tray2"},
+          {"colorbw", "blackandwhite"}}},
+        {"print-color-mode=monochrome", {{"colorbw", "blackandwhite"}}},
+        {"MediaType=Glossy", {{"standardpages_mediatype", "glossy"}}},
+        {"number-up=4", {{"layout", "4pagepersheet"}}},
+        {"number-up=6", {{"layout", "1pagepersheet"}}},
+        {"page-ranges=1-3,5",
+         {{"printpagerange_type", "printspecified"}, {"printpagerange_value", "1-3,5"}}},
+        {"collate=false", {{"collate", "off"}}},
+        {"mirror=true", {{"mirror", "on"}}},
+        {"QZAccFinStpl=on output-bin=finisher-shift", {{"outputtray", "finishershifttray"}}},
+        {"QZAccFinStpl=on outputtray=finisheruppertray OutputBin=FinisherShift",
+         {{"outputtray", "finisheruppertray"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const auto info = ticket(c.options);
+        ASSERT_NE(info, nullptr);
+        for (const auto& [name, value] : c.items) {
+            EXPECT_EQ(item(*info, name), value) << name;
+            EXPECT_EQ(info->settledItems().count(name) == 0 ||
+                          info->settledItems().at(name) == value,
+                      true)
+                << name;
+        }
+    }
 }
 
 TEST_F(JobTicketInfoTest, KeyListsGiveEveryListedKeyWithItsScopePrefix) {
