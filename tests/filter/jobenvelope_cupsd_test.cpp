@@ -1,11 +1,14 @@
 // jobenvelope under a private cupsd: a queue of the reference printer whose device is the test
 // printer's AppSocket port; a job sent with lp and finishing options reaches the printer as a
 // valid envelope, and a StoreSpecialPages command job followed by a print job with the same
-// psp_uuid puts the special pages into that job's JDF and leaves no temporary file behind.
+// psp_uuid puts the special pages into that job's JDF and leaves no temporary file behind; the
+// standard lp options, the driver's own item names and a mix of both reach the JDF, and the
+// PostScript part agrees with it.
 #include "model/ppd/specialpagesplist.h"
 #include "qz/resourcepaths.h"
 #include "tests/filter/jobenvelope_testsupport.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/platform/tqg/jdfquery.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
@@ -29,6 +32,7 @@ namespace fs = std::filesystem;
 namespace rig = qz::rig;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string kPjlStart = "\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE = POSTSCRIPT \n";
@@ -158,6 +162,135 @@ TEST_F(JobEnvelopeCupsd, StoredSpecialPagesReachTheNextJobsTicketAndTheFileIsGon
     EXPECT_THAT(jdf, HasSubstr("Key=\"coversheet_number\" Value=\"1\""));
     EXPECT_THAT(jdf, HasSubstr("Key=\"_coversheet1_"));
     EXPECT_FALSE(fs::exists(stored));
+}
+
+// What one lp job asks, what its ticket must say and what its PostScript part must (not) hold.
+// A JDF expectation names an XPath expression (beginning with "/") or a private setting's key.
+// Staple, punch and fold are read where the ticket generator puts those choices.
+struct OptionsRow {
+    const char* name;
+    std::vector<std::string> lpArgs;
+    std::vector<std::pair<std::string, std::string>> jdf;
+    std::vector<std::string> psHas;
+    std::vector<std::string> psLacks;
+};
+
+const std::vector<OptionsRow>& optionsRows() {
+    static const std::string sides = "//j:LayoutPreparationParams/@Sides";
+    static const std::vector<OptionsRow> rows = {
+        {"copies of lp -n",
+         {"-n", "3"},
+         {{"//j:ComponentLink[@Usage='Output']/@Amount", "3"}},
+         {"%RBINumCopies: 1"},
+         {}},
+        {"sides",
+         {"-o", "sides=two-sided-long-edge"},
+         {{sides, "TwoSidedFlipY"}},
+         {"*Duplex DuplexNoTumble", "<</Duplex true/Tumble false>>setpagedevice"},
+         {"<</Duplex false>>"}},
+        {"size, tray and colour of the PPD options",
+         {"-o", "PageSize=A3", "-o", "InputSlot=Tray2", "-o", "ColorModel=Gray"},
+         {{"documentsize", "a3"},
+          {"standardpages_inputtray", "tray2"},
+          {"colorbw", "blackandwhite"},
+          {sides, "OneSidedFront"}},
+         {"*PageSize A3", "*InputSlot Tray2", "*ColorModel Gray", "*Duplex None"},
+         {"*PageSize A4", "*InputSlot Auto", "*ColorModel CMYK"}},
+        {"media and print-color-mode",
+         {"-o", "media=A5,tray-3", "-o", "print-color-mode=monochrome", "-o", "MediaType=Glossy"},
+         {{"documentsize", "a5"},
+          {"standardpages_inputtray", "tray3"},
+          {"standardpages_mediatype", "glossy"},
+          {"colorbw", "blackandwhite"}},
+         {"*PageSize A5", "*InputSlot Tray3", "*MediaType Glossy", "*ColorModel Gray"},
+         {}},
+        {"orientation and number-up",
+         {"-o", "landscape", "-o", "number-up=2"},
+         {{"orientation", "landscape"}, {"layout", "2pagepersheet"}},
+         {"%%Pages: 2"},
+         {"90 rotate"}},
+        {"page ranges, collate, output bin",
+         {"-n", "2", "-o", "page-ranges=1", "-o", "collate=false", "-o", "QZAccFinStpl=on", "-o",
+          "output-bin=finisher-shift"},
+         {{"printpagerange_type", "printspecified"},
+          {"printpagerange_value", "1"},
+          {"//j:DigitalPrintingParams/@Collate", "None"},
+          {"//j:DigitalPrintingParams/@OutputBin", "finishershifttray"},
+          {"//j:ComponentLink[@Usage='Output']/@Amount", "2"}},
+         {"%%Page: 2 2", "*OutputBin FinisherShift"},
+         {}},
+        {"driver item names",
+         {"-o", "duplex=longedgeleftortoporright",
+          "-o", "documentsize=a3",
+          "-o", "standardpages_inputtray=tray2",
+          "-o", "colorbw=blackandwhite",
+          "-o", "orientation=landscape",
+          "-o", "layout=4pagepersheet",
+          "-o", "QZAccFinStpl=on",
+          "-o", "staple=topleft",
+          "-o", "QZPunchUnit=2and3holestypeus",
+          "-o", "punch=2atleft",
+          "-o", "QZAccFolding=on",
+          "-o", "fold=insidehalffold",
+          "-o", "outputtray=finisheruppertray"},
+         {{sides, "TwoSidedFlipY"},
+          {"documentsize", "a3"},
+          {"standardpages_inputtray", "tray2"},
+          {"colorbw", "blackandwhite"},
+          {"orientation", "landscape"},
+          {"layout", "4pagepersheet"},
+          {"//j:StitchingParams/@StitchType", "Corner"},
+          {"//j:HoleMakingParams/@HoleType", "R2-generic"},
+          {"//j:FoldingParams/@FoldCatalog", "F4-1"},
+          {"//j:DigitalPrintingParams/@OutputBin", "finisheruppertray"}},
+         {"*Duplex DuplexNoTumble", "*PageSize A3", "*InputSlot Tray2", "*ColorModel Gray",
+          "*OutputBin FinisherUpper", "%%Pages: 2"},
+         {"<</Duplex false>>", "90 rotate"}},
+        {"item names and standard options mixed",
+         {"-o", "sides=two-sided-short-edge", "-o", "media=A4", "-o", "documentsize=a3", "-o",
+          "print-color-mode=monochrome", "-o", "colorbw=color", "-o", "orientation-requested=4",
+          "-o", "QZAccFinStpl=on", "-o", "staple=2atleft"},
+         {{sides, "TwoSidedFlipX"},
+          {"documentsize", "a3"},
+          {"colorbw", "color"},
+          {"orientation", "landscape"},
+          {"//j:StitchingParams/@StitchType", "Side"}},
+         {"*Duplex DuplexTumble", "*PageSize A3", "*ColorModel CMYK"},
+         {"*PageSize A4", "*ColorModel Gray", "90 rotate"}},
+    };
+    return rows;
+}
+
+TEST_F(JobEnvelopeCupsd, StandardOptionsAndItemNamesReachTheTicketAndThePostScriptAgrees) {
+    std::size_t jobs = 0;
+    for (const OptionsRow& row : optionsRows()) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> lp = {"lp", "-d", kQueue};
+        lp.insert(lp.end(), row.lpArgs.begin(), row.lpArgs.end());
+        lp.push_back(std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps");
+        const rig::ProcessResult sent = cupsd->runClient(lp);
+        ASSERT_TRUE(sent.ok()) << sent.err;
+        ++jobs;
+        ASSERT_TRUE(printer->sink().waitForJobs(jobs, 40s)) << cupsd->errorLog();
+        EXPECT_EQ(cupsd->waitJob(static_cast<int>(jobs), 20s), IPP_JSTATE_COMPLETED)
+            << cupsd->errorLog();
+
+        const std::string bytes = printer->sink().jobBytes(jobs - 1);
+        const std::string jdf = checkEnvelope(bytes);
+        const qztest::JdfQuery ticket(jdf);
+        ASSERT_TRUE(ticket.parsed());
+        for (const auto& [what, expected] : row.jdf) {
+            EXPECT_EQ(what.front() == '/' ? ticket.one(what) : ticket.setting(what), expected)
+                << what;
+        }
+        const std::string ps = qztest::splitEnvelope(bytes).parts.at(2).body;
+        for (const std::string& text : row.psHas) {
+            EXPECT_THAT(ps, HasSubstr(text));
+        }
+        for (const std::string& text : row.psLacks) {
+            EXPECT_THAT(ps, Not(HasSubstr(text)));
+        }
+    }
 }
 
 } // namespace
