@@ -212,7 +212,9 @@ JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bund
                               cutText(jobInfo.title(), kMaxJobText));
     }
     for (const std::string& item : jobInfo.optionMap().items()) {
-        settledItems_.emplace(item, capsDB_->itemValueString(item));
+        if (std::string value = capsDB_->itemValueString(item); !value.empty()) {
+            settledItems_.emplace(item, std::move(value));
+        }
     }
 
     createJTIMapWithCapsDB();

@@ -52,7 +52,8 @@ public:
     const JTIMap& ticketMap() const { return ticketMap_; }
     // The job's settings database.
     const std::shared_ptr<qz::CapsDBWrapper>& capsDBWrapper() const { return capsDB_; }
-    // The values the database settled on for the items of the queue's option map.
+    // The values the database settled on for the items of the queue's option map (items
+    // without a value, as when there is no database, are left out).
     const std::map<std::string, std::string>& settledItems() const { return settledItems_; }
 
     // The ticket key with the prefix of the first prefix table row whose text begins it; the

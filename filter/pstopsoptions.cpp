@@ -40,8 +40,7 @@ std::optional<std::string> itemValue(const OptionMap& map, const std::string& it
 std::vector<PstopsOption> pstopsOptions(const OptionMap& map, const JobOptions& job,
                                         const std::map<std::string, std::string>& settled) {
     std::vector<PstopsOption> options;
-    const std::map<std::string, std::string> fromOptions =
-        settled.empty() ? map.itemValuesForJob(job) : std::map<std::string, std::string>();
+    const std::map<std::string, std::string> fromOptions = map.itemValuesForJob(job);
     for (const std::string& keyword : map.ppdKeywords()) {
         if (job.markedPpd == nullptr || ppdFindOption(job.markedPpd, keyword.c_str()) == nullptr) {
             continue;

@@ -22,10 +22,10 @@ inline constexpr const char* kPstopsOwnOptions[] = {
 };
 
 // pstops' options: for each PPD keyword of the option map that the PPD has, the choice of the
-// item's settled value (settled: the database's values; an item missing there is read from the
-// job's options through the map); then each of kPstopsOwnOptions the job gives, unless the map
-// turns its value into an item or the option names an item of the map. An item value without a
-// PPD choice gives no option (logged). Never fails.
+// item's settled value (settled: the database's values; an item missing there, as without a
+// database, is read from the job's options through the map); then each of kPstopsOwnOptions the job
+// gives, unless the map turns its value into an item or the option names an item of the map. An
+// item value without a PPD choice gives no option (logged). Never fails.
 std::vector<PstopsOption> pstopsOptions(const OptionMap& map, const JobOptions& job,
                                         const std::map<std::string, std::string>& settled);
 

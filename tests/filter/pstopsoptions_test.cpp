@@ -61,10 +61,12 @@ TEST(PstopsOptions, PstopsGetsTheTicketsChoicesAndOnlyTheOptionsNoItemCarries) {
          {},
          "InputSlot=Auto MediaType=Plain Duplex=DuplexTumble ColorModel=CMYK "
          "OutputBin=PrinterDefault "},
-        // What the settings database settled on wins over the options (a constraint moved it).
+        // What the settings database settled on wins over the options (a constraint moved it);
+        // items it leaves out are read from the options.
         {"Duplex=DuplexNoTumble",
          {{"duplex", "off"}, {"documentsize", "sra3"}},
-         "PageSize=SRA3 Duplex=None "},
+         "PageSize=SRA3 InputSlot=Auto MediaType=Plain Duplex=None ColorModel=CMYK "
+         "OutputBin=PrinterDefault "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
