@@ -108,6 +108,8 @@ TEST(OptionMap, JobOptionsGiveItemValues) {
          {}},
         {"media=A3 documentsize=a5", {}, {"documentsize"}},
         {"print-color-mode=monochrome", {{"colorbw", "blackandwhite"}}, {}},
+        {"media-type=photographic-glossy", {{"standardpages_mediatype", "glossy"}}, {}},
+        {"MediaType=Cardstock", {{"standardpages_mediatype", "cardstock"}}, {}},
         {"output-bin=stacker", {{"outputtray", "largestackertray"}}, {}},
         {"landscape", {{"orientation", "landscape"}}, {}},
         {"nolandscape orientation-requested=4", {{"orientation", "portrait"}}, {}},
