@@ -1,8 +1,10 @@
 // Fuzz target of a print job's options and job context: the first input line is the options
 // argument CUPS hands the filter, every further line an item name the ticket data asks for. The
-// context is built on the reference PPD and every lookup answers a value of the options or none.
+// context is built on the reference PPD and every lookup answers a value of the options or none;
+// the options chosen for pstops read back whole through cupsParseOptions.
 // fuzz-deps: qzfilter qzresourcepaths
 #include "filter/jobinfo.h"
+#include "filter/pstopsoptions.h"
 #include "platform/tqg/textconversion.h"
 #include "qz/resourcepaths.h"
 
@@ -68,6 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap(); // the reference PPD always opens
     }
     (void)info->jobOrientation();
+    const std::vector<qz::PstopsOption> chosen =
+        qz::pstopsOptions(info->optionMap(), info->jobOptions(), info->settledItems());
+    const std::string text = qz::pstopsOptionText(chosen);
+    cups_option_t* parsed = nullptr;
+    const int count = cupsParseOptions(text.c_str(), 0, &parsed);
+    for (const auto& [name, value] : chosen) {
+        const char* read = cupsGetOption(name.c_str(), count, parsed);
+        if (read == nullptr || value != read) {
+            __builtin_trap(); // a value was split, merged or changed on its way to pstops
+        }
+    }
+    cupsFreeOptions(count, parsed);
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const char* value = info->getCupsOption(parts[i]);
         if (value != nullptr && !pointsIntoOptions(*info, value)) {
