@@ -165,8 +165,9 @@ TEST_F(JobEnvelopeCupsd, StoredSpecialPagesReachTheNextJobsTicketAndTheFileIsGon
 }
 
 // What one lp job asks, what its ticket must say and what its PostScript part must (not) hold.
-// A JDF expectation names an XPath expression (beginning with "/") or a private setting's key.
-// Staple, punch and fold are read where the ticket generator puts those choices.
+// A JDF expectation names an XPath expression (beginning with "/") for a setting with a standard
+// JDF home, or the key of a private setting for one without (tray, colour, orientation, page
+// ranges).
 struct OptionsRow {
     const char* name;
     std::vector<std::string> lpArgs;
@@ -177,6 +178,8 @@ struct OptionsRow {
 
 const std::vector<OptionsRow>& optionsRows() {
     static const std::string sides = "//j:LayoutPreparationParams/@Sides";
+    static const std::string numberUp = "//j:LayoutPreparationParams/@NumberUp";
+    static const std::string size = "//j:Media/@Dimension";
     static const std::vector<OptionsRow> rows = {
         {"copies of lp -n",
          {"-n", "3"},
@@ -190,7 +193,7 @@ const std::vector<OptionsRow>& optionsRows() {
          {"<</Duplex false>>"}},
         {"size, tray and colour of the PPD options",
          {"-o", "PageSize=A3", "-o", "InputSlot=Tray2", "-o", "ColorModel=Gray"},
-         {{"documentsize", "a3"},
+         {{size, "841.89 1190.55"},
           {"standardpages_inputtray", "tray2"},
           {"colorbw", "blackandwhite"},
           {sides, "OneSidedFront"}},
@@ -199,7 +202,7 @@ const std::vector<OptionsRow>& optionsRows() {
         {"media and print-color-mode",
          {"-o", "media=A5,tray-3", "-o", "print-color-mode=monochrome", "-o",
           "media-type=photographic-glossy"},
-         {{"documentsize", "a5"},
+         {{size, "419.53 595.28"},
           {"standardpages_inputtray", "tray3"},
           {"standardpages_mediatype", "glossy"},
           {"colorbw", "blackandwhite"}},
@@ -207,7 +210,7 @@ const std::vector<OptionsRow>& optionsRows() {
          {}},
         {"orientation and number-up",
          {"-o", "landscape", "-o", "number-up=2"},
-         {{"orientation", "landscape"}, {"layout", "2pagepersheet"}},
+         {{"orientation", "landscape"}, {numberUp, "2 1"}},
          {"%%Pages: 2"},
          {"90 rotate"}},
         {"page ranges, collate, output bin",
@@ -235,11 +238,11 @@ const std::vector<OptionsRow>& optionsRows() {
           "-o", "fold=insidehalffold",
           "-o", "outputtray=finisheruppertray"},
          {{sides, "TwoSidedFlipY"},
-          {"documentsize", "a3"},
+          {size, "841.89 1190.55"},
           {"standardpages_inputtray", "tray2"},
           {"colorbw", "blackandwhite"},
           {"orientation", "landscape"},
-          {"layout", "4pagepersheet"},
+          {numberUp, "2 2"},
           {"//j:StitchingParams/@StitchType", "Corner"},
           {"//j:HoleMakingParams/@HoleType", "R2-generic"},
           {"//j:FoldingParams/@FoldCatalog", "F4-1"},
@@ -252,7 +255,7 @@ const std::vector<OptionsRow>& optionsRows() {
           "print-color-mode=monochrome", "-o", "colorbw=color", "-o", "orientation-requested=4",
           "-o", "QZAccFinStpl=on", "-o", "staple=2atleft"},
          {{sides, "TwoSidedFlipX"},
-          {"documentsize", "a3"},
+          {size, "841.89 1190.55"},
           {"colorbw", "color"},
           {"orientation", "landscape"},
           {"//j:StitchingParams/@StitchType", "Side"}},
