@@ -13,6 +13,7 @@
 #include "model/ppd/specialpagesplist.h"
 #include "platform/tqg/job.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/rig/libcupsleaks.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

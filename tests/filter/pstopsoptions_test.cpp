@@ -3,6 +3,7 @@
 // and only the standard options no item carries).
 #include "filter/pstopsoptions.h"
 #include "qz/resourcepaths.h"
+#include "tests/rig/libcupsleaks.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>

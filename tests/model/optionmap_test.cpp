@@ -7,6 +7,7 @@
 #include "ppdfile_testsupport.h"
 #include "qz/resourcepaths.h"
 #include "qz/vocabulary.h"
+#include "tests/rig/libcupsleaks.h"
 
 #include <gtest/gtest.h>
 #include <map>
