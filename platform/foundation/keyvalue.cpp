@@ -342,7 +342,8 @@ bool respondsToSelector(const Object& object, std::string_view selector) {
         return true;
     }
     // A getter declared under another name ("isSortable" for "sortable").
-    for (Class walk = cls; walk; walk = walk.superclass()) {
+    int depth = 0;
+    for (Class walk = cls; walk && depth < 64; walk = walk.superclass(), ++depth) {
         for (const auto& entry : walk.description().properties) {
             if (entry.get && entry.getterName == selector) {
                 return true;
