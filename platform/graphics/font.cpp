@@ -2,7 +2,7 @@
 // process's lifetime), metrics from the faces' own tables and advances through cairo.
 #include "platform/graphics/font.h"
 
-#include "platform/foundation/systemlog.h"
+#include "platform/foundation/loghook.h"
 #include "platform/graphics/fontfaces.h"
 
 #include <array>
@@ -77,7 +77,7 @@ LoadedFace* loadedFace(FontFace face) {
         table.libraryTried = true;
         if (FT_Init_FreeType(&table.library) != 0) {
             table.library = nullptr;
-            systemLog("graphics: FreeType could not be initialised");
+            logMessage(LogLevel::Full, "graphics: FreeType could not be initialised");
         }
     }
     if (table.library == nullptr) {
@@ -89,7 +89,7 @@ LoadedFace* loadedFace(FontFace face) {
         const std::string path = fontFilePath(face);
         if (FT_New_Face(table.library, path.c_str(), 0, &loaded.ft) != 0) {
             loaded.ft = nullptr;
-            systemLog("graphics: cannot read the font file %s", path.c_str());
+            logMessage(LogLevel::Full, "graphics: cannot read the font file %s", path.c_str());
             return nullptr;
         }
         loaded.cairo = cairo_ft_font_face_create_for_ft_face(loaded.ft, 0);

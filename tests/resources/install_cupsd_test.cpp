@@ -96,6 +96,11 @@ TEST_F(DriverInstall, PutsEveryPartWhereCupsAndThePPDLookForIt) {
         EXPECT_EQ(mode & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
     }
     EXPECT_TRUE(fs::is_regular_file(staged(root(), QZ_INSTALL_SBIN_DIR) / "queueprobe"));
+    // The shared platform libraries the programs load, in the package's own library folder.
+    for (const char* library : {"libqzfoundation.so", "libqzprinting.so"}) {
+        EXPECT_TRUE(fs::is_regular_file(staged(root(), QZ_INSTALL_PRIVATE_LIB_DIR) / library))
+            << library;
+    }
     const fs::path data = staged(root(), qz::InstalledDataDir);
     EXPECT_TRUE(fs::is_regular_file(data / "psd" / "mac_original.psd"));
     EXPECT_TRUE(fs::is_directory(data / "en.lproj"));
@@ -113,8 +118,10 @@ TEST_F(DriverInstall, PutsEveryPartWhereCupsAndThePPDLookForIt) {
 }
 
 TEST_F(DriverInstall, CupsListsTheModelAndLpadminMakesAQueueThatPrints) {
-    // The data folder and CUPS's model folder as an install leaves them.
+    // The data folder, the package's library folder and CUPS's model folder as an install
+    // leaves them.
     ASSERT_EQ(showStagedAtItsPlace(root(), qz::InstalledDataDir), "");
+    ASSERT_EQ(showStagedAtItsPlace(root(), QZ_INSTALL_PRIVATE_LIB_DIR), "");
     ASSERT_EQ(showStagedAtItsPlace(root(), fs::path(qz::InstalledPpdPath).parent_path()), "");
 
     rig::TestPrinterOptions options;
