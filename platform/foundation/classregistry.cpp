@@ -193,8 +193,9 @@ ClassRegistrar::ClassRegistrar(ClassDescription description) : name_(description
 }
 
 ClassRegistrar::~ClassRegistrar() {
+    // Registered by this object, so the name is there to remove.
     if (registered_) {
-        ClassRegistry::shared().unregisterClass(name_);
+        (void)ClassRegistry::shared().unregisterClass(name_);
     }
 }
 

@@ -129,7 +129,7 @@ public:
     // already taken.
     [[nodiscard]] bool registerClass(ClassDescription description);
     // Removes a class (a module being unloaded); false when it was not registered.
-    bool unregisterClass(const std::string& name);
+    [[nodiscard]] bool unregisterClass(const std::string& name);
     // The class of that name, or Nil.
     Class lookup(std::string_view name) const;
     // Names of every registered class, sorted.

@@ -32,7 +32,7 @@ public:
 // each piece of work and every few milliseconds) or the time limit passes on the steady clock;
 // with no condition it runs until the limit. Answers whether the condition became true. Call on
 // the main thread only.
-bool pumpMainQueue(std::chrono::milliseconds limit, const std::function<bool()>& until = {});
+[[nodiscard]] bool pumpMainQueue(std::chrono::milliseconds limit, const std::function<bool()>& until = {});
 // Runs the work queued so far, without waiting; answers how many pieces ran.
 std::size_t drainMainQueue();
 
@@ -44,7 +44,7 @@ public:
     static void async(Work work);
     // Waits until every piece queued so far has run or the limit passes; answers whether it
     // became idle.
-    static bool waitUntilIdle(std::chrono::milliseconds limit);
+    [[nodiscard]] static bool waitUntilIdle(std::chrono::milliseconds limit);
 };
 
 // The clock seam: the time and the sleep of background polls and time limits.

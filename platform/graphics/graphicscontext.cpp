@@ -35,14 +35,13 @@ void GraphicsContext::saveGraphicsState() {
     didSaveState();
 }
 
-bool GraphicsContext::restoreGraphicsState() {
+void GraphicsContext::restoreGraphicsState() {
     if (saved_.empty()) {
-        return false;
+        return;
     }
     state_ = saved_.back();
     saved_.pop_back();
     didRestoreState();
-    return true;
 }
 
 void GraphicsContext::concatCTM(const AffineTransform& transform) {

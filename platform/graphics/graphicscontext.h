@@ -71,9 +71,9 @@ public:
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
-    // The state stack. Restore without a matching save changes nothing and answers false.
+    // The state stack. A restore without a matching save changes nothing.
     void saveGraphicsState();
-    bool restoreGraphicsState();
+    void restoreGraphicsState();
     std::size_t stateDepth() const { return saved_.size(); }
     const GraphicsState& state() const { return state_; }
 
@@ -126,7 +126,7 @@ public:
     static GraphicsContext* currentContext();
     static void pushCurrentContext(GraphicsContext* context);
     // Pops the top context; false when the stack was empty.
-    static bool popCurrentContext();
+    [[nodiscard]] static bool popCurrentContext();
 
 protected:
     GraphicsContext() = default;

@@ -31,15 +31,17 @@ TEST(RecordingContext, NestedSaveAndRestoreBringBackEachState) {
     context.rotateCTM(std::numbers::pi / 2);
     context.setFont(NSFont::boldSystemFontOfSize(20));
     context.fillRect(NSMakeRect(0, 0, 10, 10)); // 2: rotated about (50, 20)
-    EXPECT_TRUE(context.restoreGraphicsState());
+    context.restoreGraphicsState();
     context.strokeRect(NSMakeRect(1, 1, 2, 2)); // 3: as 1
-    EXPECT_TRUE(context.restoreGraphicsState());
+    context.restoreGraphicsState();
     context.fillRect(NSMakeRect(0, 0, 10, 10)); // 4: as 0
-    EXPECT_FALSE(context.restoreGraphicsState()); // nothing left to restore
     EXPECT_EQ(context.stateDepth(), 0u);
+    context.restoreGraphicsState(); // nothing left to restore: the state stays
+    context.fillRect(NSMakeRect(0, 0, 10, 10));
 
     const auto& ops = context.operations();
-    ASSERT_EQ(ops.size(), 5u);
+    ASSERT_EQ(ops.size(), 6u);
+    EXPECT_TRUE(ops[5].state.fillColor.isEqual(NSColor::redColor()));
     EXPECT_TRUE(ops[0].state.ctm.isIdentity());
     EXPECT_FALSE(ops[0].state.clipBounds.has_value());
     EXPECT_TRUE(ops[0].state.fillColor.isEqual(NSColor::redColor()));
