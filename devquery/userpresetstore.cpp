@@ -35,7 +35,7 @@ int QVUserPresetStore::storeData(cups_file_t* file, const char* key) {
             bytes.append(block.data(), static_cast<std::size_t>(count));
         }
         QVPPDUpdater updater(statusOut_);
-        result = updater.updatePPDWithNameAndData(key, bytes) ? 0 : 1;
+        result = updater.updatePPDWithUserKeyAndData(key, bytes) ? 0 : 1;
     } catch (...) {
         writeLog(LogLevel::Full, "%s: caught unknown exception", "storeData");
         result = 1;

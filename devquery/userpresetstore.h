@@ -15,7 +15,8 @@ public:
 
     // Reads the rest of the file and prints the status lines that store it under key; 0 when
     // stored, 1 (with an "ERROR: " line and no "PPD: " line) when there is no file or key, the
-    // key is not a storable private keyword, or the bytes are not a storable text.
+    // key is not one of the keywords the driver's writers store (presetkey.h), or the bytes are
+    // not a storable text.
     [[nodiscard]] int storeData(cups_file_t* file, const char* key);
 
 private:

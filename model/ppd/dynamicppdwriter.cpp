@@ -28,10 +28,10 @@ DynamicPPDWriter::DynamicPPDWriter(std::shared_ptr<PPD> ppd) : ppdObject_(std::m
 std::optional<std::string>
 DynamicPPDWriter::QV_commandStringWithPPDKey(const std::string& key,
                                              const platform::PropertyList& propertyList) {
-    if (!isStorablePPDKey(key)) {
+    if (!isUserStorablePPDKey(key)) {
         writeLog(LogLevel::Full,
-                 "DynamicPPDWriter: refused to store under a key that is not a private PPD "
-                 "keyword");
+                 "DynamicPPDWriter: refused to store under a key that is not one of the driver's "
+                 "stored private PPD keywords");
         return std::nullopt;
     }
     std::optional<std::string> xml = platform::propertyListToXML(propertyList);

@@ -34,8 +34,8 @@ public:
     const std::shared_ptr<PPD>& ppdObject() const { return ppdObject_; }
 
     // "<VendorCommandPrefix>.StoreUserPresets " + key + "\n" + the XML property list; nullopt
-    // (written to the driver log) when the key is not a storable private keyword or the value
-    // cannot be serialised.
+    // (written to the driver log) when the key is not one of userStoredPPDKeys() (presetkey.h)
+    // or the value cannot be serialised.
     static std::optional<std::string>
     QV_commandStringWithPPDKey(const std::string& key, const platform::PropertyList& propertyList);
 

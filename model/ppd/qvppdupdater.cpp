@@ -72,14 +72,26 @@ bool QVPPDUpdater::updatePPDWithNameAndValue(const std::string& key,
     return updatePPDWithNameAndData(key, *xml);
 }
 
+bool QVPPDUpdater::refuseKey(const std::string& key) {
+    out_ << "ERROR: Refusing to store a property list under the PPD keyword \"" << printableKey(key)
+         << "\"\n"
+         << std::flush;
+    writeLog(LogLevel::Full, "QVPPDUpdater: refused key \"%s\"", printableKey(key).c_str());
+    return false;
+}
+
+bool QVPPDUpdater::updatePPDWithUserKeyAndData(const std::string& key, std::string_view data) {
+    writeLog(LogLevel::Full, "BEGIN %s", "QVPPDUpdater::updatePPDWithUserKeyAndData");
+    if (!isUserStorablePPDKey(key)) {
+        return refuseKey(key);
+    }
+    return updatePPDWithNameAndData(key, data);
+}
+
 bool QVPPDUpdater::updatePPDWithNameAndData(const std::string& key, std::string_view data) {
     writeLog(LogLevel::Full, "BEGIN %s", "QVPPDUpdater::updatePPDWithNameAndData");
     if (!isStorablePPDKey(key)) {
-        out_ << "ERROR: Refusing to store a property list under the PPD keyword \""
-             << printableKey(key) << "\"\n"
-             << std::flush;
-        writeLog(LogLevel::Full, "QVPPDUpdater: refused key \"%s\"", printableKey(key).c_str());
-        return false;
+        return refuseKey(key);
     }
     const std::string_view text = data.substr(0, data.find('\0'));
     if (!isWellFormedUtf8(text)) {

@@ -34,10 +34,18 @@ public:
     // accepts (kMaxInflatedPPDValue).
     [[nodiscard]] bool updatePPDWithNameAndData(const std::string& key, std::string_view data);
 
+    // updatePPDWithNameAndData for a command job's StoreUserPresets: the key must also be one of
+    // userStoredPPDKeys() (presetkey.h); any other key is refused the same way, with one
+    // "ERROR: " line and no "PPD: " line.
+    [[nodiscard]] bool updatePPDWithUserKeyAndData(const std::string& key, std::string_view data);
+
     // The Base64 text of the zlib-compressed bytes (the stored form before chunking).
     static std::string encodedText(std::string_view bytes);
 
 private:
+    // Prints and logs the refusal of a key; answers false.
+    bool refuseKey(const std::string& key);
+
     std::ostream& out_;
 };
 

@@ -132,29 +132,33 @@ TEST_F(CapsqueryCupsd, StoreUserPresetsFromThePrintingManagerLandsInThePpd) {
     auto writer = qz::DynamicPPDWriter::writerWithPPDFile(before.file());
     auto sender = std::make_shared<platform::CupsCommandSender>();
     auto printer = std::make_shared<platform::PMPrinter>(kQueue, sender);
-    ASSERT_TRUE(writer->writePPDForPPDKey("QZUserPresets", value, printer)) << sender->lastError();
+    ASSERT_TRUE(writer->writePPDForPPDKey("QZColorPresets", value, printer)) << sender->lastError();
     EXPECT_EQ(waitJob(1), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
 
     OpenPpd after(queuePpd());
     ASSERT_NE(after.file(), nullptr);
-    EXPECT_EQ(after.reader().arrayForPPDKey("QZUserPresets"), value);
+    EXPECT_EQ(after.reader().arrayForPPDKey("QZColorPresets"), value);
     // Several chunks, the empty terminator and the count.
-    EXPECT_THAT(queuePpd(), HasSubstr("*QZUserPresets.2: "));
-    EXPECT_THAT(queuePpd(), HasSubstr("*QZUserPresets.num: "));
+    EXPECT_THAT(queuePpd(), HasSubstr("*QZColorPresets.2: "));
+    EXPECT_THAT(queuePpd(), HasSubstr("*QZColorPresets.num: "));
 
     // A shorter value over it reads back as the new value.
     const PropertyList shorter(PropertyList::Array{"only"});
-    ASSERT_TRUE(writer->writePPDForPPDKey("QZUserPresets", shorter, "Updating PPD.", printer));
+    ASSERT_TRUE(writer->writePPDForPPDKey("QZColorPresets", shorter, "Updating PPD.", printer));
     EXPECT_EQ(waitJob(2), IPP_JSTATE_COMPLETED) << cupsd_->errorLog();
     OpenPpd latest(queuePpd());
-    EXPECT_EQ(latest.reader().arrayForPPDKey("QZUserPresets"), shorter);
+    EXPECT_EQ(latest.reader().arrayForPPDKey("QZColorPresets"), shorter);
 }
 
 TEST_F(CapsqueryCupsd, StoreUserPresetsWithABadKeyChangesNothing) {
     const std::string xml = *platform::propertyListToXML(PropertyList(PropertyList::Array{"x"}));
     const std::string original = queuePpd();
     int job = 0;
-    for (const std::string key : {"QZ Bad", "QZMedia.0", "ModelName", "QZ\"x"}) {
+    // Badly formed keys, and the keywords the PPD's static configuration and the
+    // auto-configuration own, which no command job may rewrite.
+    for (const std::string key :
+         {"QZ Bad", "QZMedia.0", "ModelName", "QZ\"x", "QZPsdPpdConversionMap", "QZPsdDirectory",
+          "QZOIDInstallableOptions", "QZMedia", "QZColorProfile", "QZGenericFunctionType"}) {
         SCOPED_TRACE(key);
         job = sendCommand(kPrefix + ".StoreUserPresets " + key + "\n" + xml, "Update PPD");
         ASSERT_GT(job, 0) << cupsd_->lastError();

@@ -42,11 +42,11 @@ protected:
 };
 
 TEST_F(CapsqueryProcess, PresetFromStandardInput) {
-    const std::string file = command(kPrefix + ".StoreUserPresets QZList\n" + kXml);
+    const std::string file = command(kPrefix + ".StoreUserPresets QZColorPresets\n" + kXml);
     const auto result = run({"7", "user", "title", "1", "media=A4"}, file);
     EXPECT_TRUE(result.ok()) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(qztest::storedValue(result.err, "QZList"),
+    EXPECT_EQ(qztest::storedValue(result.err, "QZColorPresets"),
               platform::PropertyList(platform::PropertyList::Array{"a"}));
 }
 

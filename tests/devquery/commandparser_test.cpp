@@ -99,53 +99,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GrammarCase{"OnlyUnknownWord", "#CUPS-COMMAND\nReportLevels\n", 0, ""},
         GrammarCase{"EmptyFile", "", 0, ""},
-        GrammarCase{"StorePresets", kPrefix + ".StoreUserPresets QZPresetList\n" + kPresetXml, 0,
-                    "QZPresetList"},
+        GrammarCase{"StorePresets", kPrefix + ".StoreUserPresets QZColorPresets\n" + kPresetXml, 0,
+                    "QZColorPresets"},
         GrammarCase{"LowerCaseWithPrefix",
-                    lowered(kPrefix + ".StoreUserPresets") + " QZPresetList\n" + kPresetXml, 0,
-                    "QZPresetList"},
+                    lowered(kPrefix + ".StoreUserPresets") + " QZColorPresets\n" + kPresetXml, 0,
+                    "QZColorPresets"},
         GrammarCase{"KeyFollowedByComment",
-                    kPrefix + ".StoreUserPresets   QZPresetList   # the list\n" + kPresetXml, 0,
-                    "QZPresetList"},
+                    kPrefix + ".StoreUserPresets   QZColorPresets   # the list\n" + kPresetXml, 0,
+                    "QZColorPresets"},
         GrammarCase{"SkippedLinesBeforeTheStore",
                     "#CUPS-COMMAND\n\n   \n# note\nUnknownWord value\n" + kPrefix +
-                        ".StoreUserPresets QZPresetList\n" + kPresetXml,
-                    0, "QZPresetList"},
-        GrammarCase{"KeyWithoutFinalLineEnd", kPrefix + ".StoreUserPresets QZPresetList", 0,
-                    "QZPresetList"},
+                        ".StoreUserPresets QZColorPresets\n" + kPresetXml,
+                    0, "QZColorPresets"},
+        GrammarCase{"KeyWithoutFinalLineEnd", kPrefix + ".StoreUserPresets QZColorPresets", 0,
+                    "QZColorPresets"},
         GrammarCase{"StoreWithoutKey", kPrefix + ".StoreUserPresets\n" + kPresetXml, 1, ""},
-        GrammarCase{"KeyOnlyAComment", kPrefix + ".StoreUserPresets #QZPresetList\n", 1, ""},
+        GrammarCase{"KeyOnlyAComment", kPrefix + ".StoreUserPresets #QZColorPresets\n", 1, ""},
         GrammarCase{"KeyRefused", kPrefix + ".StoreUserPresets QZMedia.0\n" + kPresetXml, 1, ""},
         GrammarCase{"KeyWithBlanksRefused",
                     kPrefix + ".StoreUserPresets QZPreset List\n" + kPresetXml, 1, ""},
         GrammarCase{"KeyWithEqualsRefused", kPrefix + ".StoreUserPresets QZPreset=x\n" + kPresetXml,
                     1, ""},
-        GrammarCase{"DirectiveWithoutPrefixIsUnknown", "StoreUserPresets QZPresetList\n", 0, ""},
+        GrammarCase{"DirectiveWithoutPrefixIsUnknown", "StoreUserPresets QZColorPresets\n", 0, ""},
         GrammarCase{"NotUtf8Refused",
-                    kPrefix + ".StoreUserPresets QZPresetList\n" + std::string("\xff\xfe", 2), 1,
+                    kPrefix + ".StoreUserPresets QZColorPresets\n" + std::string("\xff\xfe", 2), 1,
                     ""},
         GrammarCase{"SpecialPagesWithoutUuid", kPrefix + ".StoreSpecialPages\n", 1, ""},
         GrammarCase{"StoreEndsTheRun",
-                    kPrefix + ".StoreUserPresets QZFirst\n" + kPresetXml + kPrefix +
-                        ".StoreUserPresets QZSecond\n",
-                    0, "QZFirst"}),
+                    kPrefix + ".StoreUserPresets QZColorPresets\n" + kPresetXml + kPrefix +
+                        ".StoreUserPresets QZWatermarkPresets\n",
+                    0, "QZColorPresets"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandParserTest, StoredPresetIsTheRestOfTheFile) {
     const RunResult result =
-        runParser(kPrefix + ".StoreUserPresets QZPresetList\n" + kPresetXml, walker_);
+        runParser(kPrefix + ".StoreUserPresets QZColorPresets\n" + kPresetXml, walker_);
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(qztest::storedValue(result.out, "QZPresetList"),
+    EXPECT_EQ(qztest::storedValue(result.out, "QZColorPresets"),
               PropertyList(PropertyList::Array{"one"}));
 }
 
 TEST_F(CommandParserTest, KeyWithNothingAfterStoresEmptyData) {
-    const RunResult result = runParser(kPrefix + ".StoreUserPresets QZEmpty\n", walker_);
+    const RunResult result = runParser(kPrefix + ".StoreUserPresets QZWatermarkPresets\n", walker_);
     EXPECT_EQ(result.status, 0);
     const auto lines = qztest::ppdLines(result.out);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"QZEmpty.1", ""}));
-    EXPECT_EQ(lines[2], (std::pair<std::string, std::string>{"QZEmpty.num", "1"}));
+    EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"QZWatermarkPresets.1", ""}));
+    EXPECT_EQ(lines[2], (std::pair<std::string, std::string>{"QZWatermarkPresets.num", "1"}));
 }
 
 TEST_F(CommandParserTest, RefusedKeyPrintsAnErrorLine) {
@@ -177,9 +177,9 @@ TEST_F(CommandParserTest, AutoConfigureWithoutPpdFails) {
 
 TEST_F(CommandParserTest, StoresWorkWithoutPpd) {
     const RunResult result =
-        runParser(kPrefix + ".StoreUserPresets QZPresetList\n" + kPresetXml, walker_, false);
+        runParser(kPrefix + ".StoreUserPresets QZColorPresets\n" + kPresetXml, walker_, false);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(qztest::storeCount(result.out, "QZPresetList"), 1);
+    EXPECT_EQ(qztest::storeCount(result.out, "QZColorPresets"), 1);
 }
 
 TEST(CommandParserArgumentsTest, WrongArgumentCountReadsNothing) {
@@ -213,7 +213,7 @@ TEST(CommandParserStopTest, StopFlagBeforeTheFirstDirectiveStoresNothing) {
             qz::setupSignalHandlers();
             std::raise(SIGTERM);
             const RunResult result =
-                runParser(kPrefix + ".StoreUserPresets QZPresetList\n" + kPresetXml, walker);
+                runParser(kPrefix + ".StoreUserPresets QZColorPresets\n" + kPresetXml, walker);
             std::exit(result.status == 0 && result.out.empty() ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

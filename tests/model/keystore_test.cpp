@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -36,7 +37,7 @@ std::string statusLinesForCommand(const std::string& command, bool* stored = nul
     EXPECT_NE(newline, std::string::npos);
     const std::string key = command.substr(kCommandHead.size(), newline - kCommandHead.size());
     std::ostringstream out;
-    const bool ok = QVPPDUpdater(out).updatePPDWithNameAndData(key, command.substr(newline + 1));
+    const bool ok = QVPPDUpdater(out).updatePPDWithUserKeyAndData(key, command.substr(newline + 1));
     if (stored != nullptr) {
         *stored = ok;
     }
@@ -97,17 +98,19 @@ TEST(KeyStoreRoundTrip, PropertyListsSurviveWriterUpdaterSchedulerAndReader) {
     for (int i = 0; i < 60; ++i) {
         catalog.push_back(mediaEntry("media-" + std::to_string(i), 60 + i));
     }
+    // The keys the driver's writers store, with values of every shape; the last one written
+    // under a key is the one read back.
     const std::pair<std::string, PropertyList> cases[] = {
         {"QZPSDValues", PropertyList(Dict{{"standardpages_inputtray", PropertyList("tray2")},
                                           {"use_metric_system", PropertyList("yes")}})},
-        {"QZMedia", PropertyList(catalog)},
-        {"QZHalftone",
+        {qz::kColorPresetsKey, PropertyList(catalog)},
+        {qz::kWatermarkPresetsKey,
          PropertyList(Array{PropertyList(Array{PropertyList("Screen 1")}), PropertyList(Array{})})},
-        {"QZGenericFunctionType", PropertyList(Array(9, PropertyList("0")))},
+        {qz::kSpecialTonerPresetsKey, PropertyList(Array(9, PropertyList("0")))},
         {"QZCustomPaperSize",
          PropertyList(Dict{{"names", PropertyList(Array{PropertyList("Gr\xc3\xb6\xc3\x9f"
                                                                      "e 1")})}})},
-        {"QZEmpty", PropertyList(Array{})},
+        {qz::kSpecialTonerPresetsKey, PropertyList(Array{})},
     };
     auto sender = std::make_shared<platform::MemoryCommandSender>();
     auto printer = std::make_shared<platform::PMPrinter>("queue1", sender);
@@ -130,7 +133,11 @@ TEST(KeyStoreRoundTrip, PropertyListsSurviveWriterUpdaterSchedulerAndReader) {
         EXPECT_EQ(*back, value) << key;
     }
     // Every key is still readable after the others were written.
+    std::map<std::string, PropertyList> latest;
     for (const auto& [key, value] : cases) {
+        latest.insert_or_assign(key, value);
+    }
+    for (const auto& [key, value] : latest) {
         EXPECT_EQ(readBack(scratch, key), value) << key;
     }
     EXPECT_EQ(sender->sent().size(), std::size(cases));
@@ -365,6 +372,45 @@ TEST(KeyStoreKeys, OnlyQZPlusLettersAndDigitsAreStored) {
                                    "QZ" + std::string(30, 'Z'), std::string("QZPSDValues")}) {
         EXPECT_TRUE(qz::isStorablePPDKey(key)) << key;
     }
+}
+
+// Command jobs store only the keywords the driver's own writers use; the keywords the PPD's
+// static configuration and the auto-configuration own are refused like a bad key by the writer
+// and by the updater's command-job road, while the auto-configuration still writes its own.
+TEST(KeyStoreKeys, CommandJobsStoreOnlyTheWritersKeywords) {
+    const std::vector<std::string> written(qz::userStoredPPDKeys().begin(),
+                                           qz::userStoredPPDKeys().end());
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"QZPSDValues", "QZCustomPaperSize", "QZWatermarkPresets",
+                                        "QZColorPresets", "QZSpecialTonerPresets"}));
+    const char* const owned[] = {
+        // the PPD's static configuration
+        "QZPsdDirectory", "QZPsdModelName", "QZPsdPpdConversionMap", "QZOIDInstallableOptions",
+        // the auto-configuration
+        "QZMedia", "QZColorProfile", "QZHalftone", "QZSpecialTonerName", "QZGenericFunctionType",
+        // names no writer uses, and a writer's key in other letter case
+        "QZUserPresets", "QZpsdvalues"};
+    for (const char* key : owned) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(qz::isUserStorablePPDKey(key));
+        std::ostringstream out;
+        EXPECT_FALSE(QVPPDUpdater(out).updatePPDWithUserKeyAndData(key, "<plist/>"));
+        EXPECT_EQ(out.str().rfind("ERROR: ", 0), 0u);
+        EXPECT_EQ(out.str().find("PPD: "), std::string::npos);
+
+        auto sender = std::make_shared<platform::MemoryCommandSender>();
+        auto printer = std::make_shared<platform::PMPrinter>("q", sender);
+        EXPECT_FALSE(
+            qz::DynamicPPDWriter(nullptr).writePPDForPPDKey(key, PropertyList(Array{}), printer));
+        EXPECT_TRUE(sender->sent().empty());
+    }
+    for (const std::string& key : written) {
+        std::ostringstream out;
+        EXPECT_TRUE(QVPPDUpdater(out).updatePPDWithUserKeyAndData(key, "<plist/>")) << key;
+        EXPECT_NE(out.str().find("PPD: " + key + ".0="), std::string::npos) << out.str();
+    }
+    std::ostringstream autoConfiguration;
+    EXPECT_TRUE(QVPPDUpdater(autoConfiguration).updatePPDWithNameAndData("QZMedia", "<plist/>"));
 }
 
 TEST(KeyStoreUpdater, DataIsCutAtNulAndMustBeUtf8) {

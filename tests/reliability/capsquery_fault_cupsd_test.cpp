@@ -98,7 +98,7 @@ TEST_F(CapsqueryFault, CancelInsideTheSnmpWalkLeavesThePpdAsItWasAndTheQueueWork
     // The queue was not stopped: the next command job runs and lands in the PPD.
     const platform::PropertyList presets(platform::PropertyList::Array{
         platform::PropertyList::Dictionary{{"name", "After the fault"}}});
-    const std::string key = "QZPresetsAfterFault";
+    const std::string key = "QZColorPresets";
     const int next = sendCommand(std::string(qz::VendorCommandPrefix) + ".StoreUserPresets " + key +
                                      "\n" + *platform::propertyListToXML(presets),
                                  "Update PPD");

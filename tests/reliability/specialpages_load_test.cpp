@@ -36,7 +36,7 @@ using platform::PropertyList;
 
 constexpr int kPrintJobs = 100;
 constexpr int kPrintJobsPerPresetStore = 10;
-constexpr const char* kPresetKey = "QZLoadPresets";
+constexpr const char* kPresetKey = "QZColorPresets";
 
 // A standard-form UUID unique to the run and the job.
 std::string jobUuid(unsigned salt, int job) {
