@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <cups/cups.h>
+#include <fcntl.h>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -80,26 +82,97 @@ std::optional<std::string> decodeIniBytes(std::string bytes) {
     return bytes;
 }
 
-// The ini file's whole text; nothing when the file is missing, cannot be read, is too large or
+// Closes a descriptor at the end of its scope.
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The ini file's whole text; nothing when the file is missing, is a symbolic link (the caches
+// folder may be shared, so a planted link is never followed), cannot be read, is too large or
 // does not decode as text.
 std::optional<std::string> readIniText() {
     const std::string path = driverCachesPath(kIniFileName);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FdCloser in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) {
         return std::nullopt;
     }
     std::string bytes;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() > kMaxIniBytes) {
             return std::nullopt;
         }
     }
-    if (in.bad()) {
-        return std::nullopt;
-    }
     return decodeIniBytes(std::move(bytes));
+}
+
+// Opens the log for appending without following a link; creates it (and, when missing, the
+// caches folder) readable by its owner only. A log that is not a regular file of the running
+// user with a single name is refused: in a shared folder it may have been planted to make the
+// driver write elsewhere. Answers -1 when refused or not openable.
+int openLogForAppending(const char* path) {
+    // Non-blocking, so that a FIFO planted under the name cannot hold the program.
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path, kFlags, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        (void)::mkdir(driverCachesPath("").c_str(), 0700);
+        fd = ::open(path, kFlags, 0600);
+    }
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        info.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The message with its control characters (line ends above all) written as escapes, so that no
+// value can start a line of its own in the log; tabs stay.
+std::string escapedControls(const std::string& message) {
+    std::string out;
+    out.reserve(message.size());
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string trimmed(const std::string& text) {
@@ -210,16 +283,25 @@ void writeLog(LogLevel level, const char* format, ...) {
     const std::string stamp = localTimeText();
     char path[1024];
     std::snprintf(path, sizeof path, "%s", driverCachesPath(kLogFileName).c_str());
-    std::FILE* log = std::fopen(path, "a");
-    if (log == nullptr) {
+    FdCloser log(openLogForAppending(path));
+    if (log.get() < 0) {
         return;
     }
-    std::fprintf(log, "PID%d_%s: %s\n", static_cast<int>(getpid()), stamp.c_str(), message.c_str());
-    std::fflush(log);
-    if (std::ferror(log)) {
-        reportLogWriteError(path, errno);
+    const std::string line = "PID" + std::to_string(static_cast<int>(getpid())) + "_" + stamp +
+                             ": " + escapedControls(message) + "\n";
+    // One write per line, so that lines of processes appending at once do not interleave.
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t written = ::write(log.get(), line.data() + done, line.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            reportLogWriteError(path, written < 0 ? errno : EIO);
+            return;
+        }
+        done += static_cast<std::size_t>(written);
     }
-    std::fclose(log);
 }
 
 void reportLogWriteError(const char* path, int errorNumber) {
@@ -240,6 +322,28 @@ bool isSecretItemName(const std::string& itemName) {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     });
     return lower == "loginpassword" || lower.find("password") != std::string::npos;
+}
+
+std::string loggableValue(std::string_view name, const char* value) {
+    if (isSecretItemName(std::string(name))) {
+        return kHiddenSecretText;
+    }
+    return value != nullptr ? std::string(value) : std::string("(null)");
+}
+
+std::string loggableOptions(const char* options) {
+    if (options == nullptr) {
+        return std::string();
+    }
+    cups_option_t* parsed = nullptr;
+    const int count = cupsParseOptions(options, 0, &parsed);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : " ") + std::string(parsed[i].name) + "=" +
+                loggableValue(parsed[i].name, parsed[i].value);
+    }
+    cupsFreeOptions(count, parsed);
+    return text;
 }
 
 LogLevel currentLogLevel() {

@@ -6,6 +6,7 @@
 #include "platform/foundation/loghook.h"
 
 #include <string>
+#include <string_view>
 
 namespace qz {
 
@@ -30,7 +31,10 @@ void loadLogLevel();
 LogLevel logLevelFromIniText(const std::string& bytes);
 
 // Appends one line "PID<pid>_<local time>: <message>" to "QuorvaneDrv.log" when level is at most
-// the loaded level; the arguments are not formatted otherwise. A file that cannot be opened
+// the loaded level; the arguments are not formatted otherwise. Control characters of the
+// message are written as escapes ("\n", "\r", "\xHH"; tabs stay), so one call is one line. The
+// log is opened without following links and created 0600 (its folder 0700 when missing); a log
+// that is not a regular file of the running user with one name, or that cannot be opened,
 // drops the message silently; a write error is reported through reportLogWriteError.
 void writeLog(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -43,6 +47,17 @@ void reportLogWriteError(const char* path, int errorNumber);
 // True for settings items that hold secrets ("loginpassword" and every name containing
 // "password", in any letter case); callers never write their values to a log or an export.
 [[nodiscard]] bool isSecretItemName(const std::string& itemName);
+
+// What every log line, dump and status line shows in place of a secret item's value.
+inline constexpr const char* kHiddenSecretText = "(secret)";
+
+// The text a log line, dump or status line may carry for the value of the named item or
+// option: kHiddenSecretText for a secret item, "(null)" for no value, else the value.
+std::string loggableValue(std::string_view name, const char* value);
+
+// A CUPS option string (as in the filters' fifth argument) as it may be logged: every option
+// "name=value", blank-separated, with loggableValue for each value; "" for nullptr.
+std::string loggableOptions(const char* options);
 
 // The current log level: Off nothing is written, else Light or Full.
 LogLevel currentLogLevel();

@@ -75,10 +75,9 @@ QVCommandParser::QVCommandParser(int argc, const char* const* argv, CommandParse
             }
         }
         for (int i = 0; i < m_num_options; ++i) {
-            const char* value =
-                isSecretItemName(m_options[i].name) ? "(hidden)" : m_options[i].value;
             writeLog(LogLevel::Full, "%s: m_options[%d]: %s=%s", kConstructorSignature, i,
-                     m_options[i].name, value);
+                     m_options[i].name,
+                     loggableValue(m_options[i].name, m_options[i].value).c_str());
         }
     } else {
         writeLog(LogLevel::Light, "Usage: %s job user title copies options [file]",

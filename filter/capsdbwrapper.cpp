@@ -75,7 +75,7 @@ void CapsDBWrapper::setPSDItemToCapsDB(const std::map<std::string, std::string>&
     PSDValueDict dictionary;
     for (const auto& [name, value] : values) {
         writeLog(LogLevel::Full, "\tsetPSDItemToCapsDB:\t(%s, %s)", name.c_str(),
-                 isSecretItemName(name) ? "(secret)" : value.c_str());
+                 loggableValue(name, value.c_str()).c_str());
         dictionary.setObject(Value::valueWithString(value), name);
         addMissingPickOneElement(name, value);
     }

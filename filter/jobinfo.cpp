@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
+#include <utility>
 
 // The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
 // driver and keeps using it.
@@ -20,14 +21,6 @@
 namespace qz {
 
 namespace {
-
-// Value text for the log: secrets never reach it.
-const char* loggableValue(const char* name, const char* value) {
-    if (name != nullptr && isSecretItemName(name)) {
-        return "(secret)";
-    }
-    return value != nullptr ? value : "(null)";
-}
 
 std::string textOrEmpty(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
@@ -124,7 +117,7 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
     for (int i = 0; i < info->optionCount_; ++i) {
         const cups_option_t& option = info->options_[i];
         writeLog(LogLevel::Full, "  cupsOptions:  (%s, %s)", option.name,
-                 loggableValue(option.name, option.value));
+                 loggableValue(option.name, option.value).c_str());
     }
     writeLog(LogLevel::Full, "%s: ------------------------------", signature);
     writeLog(LogLevel::Light, "%s: END", signature);
@@ -132,6 +125,8 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
 }
 
 JobInfo::~JobInfo() {
+    // The ticket may carry secrets; it never outlives the job, whichever way the run ended.
+    (void)cleanEnvironment();
     if (options_ != nullptr) {
         cupsFreeOptions(optionCount_, options_);
     }
@@ -154,8 +149,9 @@ const char* JobInfo::getCupsOption(const std::string& itemName) const {
         key = itemName;
         value = cupsGetOption(key.c_str(), optionCount_, options_);
     }
+    // The item decides whether the value is a secret, whatever key the job gave it under.
     writeLog(LogLevel::Full, "\tgetCupsOption:\t(%s, %s)", key.c_str(),
-             loggableValue(key.c_str(), value));
+             loggableValue(isSecretItemName(itemName) ? itemName : key, value).c_str());
     return value;
 }
 
@@ -183,12 +179,15 @@ std::string JobInfo::jobOrientation() const {
 
 bool JobInfo::cleanEnvironment() {
     const char* signature = __PRETTY_FUNCTION__;
-    if (std::remove(ticketFileName_.c_str()) != 0) {
+    if (ticketFileName_.empty()) {
+        return false;
+    }
+    const std::string fileName = std::exchange(ticketFileName_, std::string());
+    if (::unlink(fileName.c_str()) != 0) {
         const int error = errno;
-        writeLog(LogLevel::Full, "%s: %s: %s", signature, ticketFileName_.c_str(),
-                 std::strerror(error));
+        writeLog(LogLevel::Full, "%s: %s: %s", signature, fileName.c_str(), std::strerror(error));
     } else {
-        writeLog(LogLevel::Full, "%s: removed %s", signature, ticketFileName_.c_str());
+        writeLog(LogLevel::Full, "%s: removed %s", signature, fileName.c_str());
     }
     return false;
 }

@@ -49,7 +49,7 @@ public:
     static std::shared_ptr<JobInfo> createJobInfo(int argc, const char** argv);
 
     JobInfo() = default;
-    // Frees the options and closes the PPD.
+    // Removes the ticket file when it is still there, frees the options and closes the PPD.
     ~JobInfo();
     JobInfo(const JobInfo&) = delete;
     JobInfo& operator=(const JobInfo&) = delete;
@@ -95,7 +95,8 @@ public:
     // "landscape" or "portrait" as the job's options ask.
     std::string jobOrientation() const;
 
-    // Removes the ticket file; a failure is logged. Answers false (success) in every case.
+    // Removes the ticket file once (later calls, and calls before there is one, do nothing); a
+    // failure is logged. Answers false (success) in every case.
     [[nodiscard]] bool cleanEnvironment();
 
 private:

@@ -114,14 +114,13 @@ constexpr std::size_t kMaxJobText = 255;
 
 // Text for the log: values of secret items never reach it.
 std::string loggableItemValue(const std::string& name, const std::string& value) {
-    return qz::isSecretItemName(name) ? std::string("(secret)") : value;
+    return qz::loggableValue(name, value.c_str());
 }
 
 std::string loggableTicketValue(const std::wstring& key, const std::wstring& value) {
     const std::wstring item = KeywordConverter::toPsdItemname(key).value_or(key);
-    return qz::isSecretItemName(toUtf8String(key)) || qz::isSecretItemName(toUtf8String(item))
-               ? std::string("(secret)")
-               : toUtf8String(value);
+    const std::string name = toUtf8String(qz::isSecretItemName(toUtf8String(key)) ? key : item);
+    return qz::loggableValue(name, toUtf8String(value).c_str());
 }
 
 long long decimalInteger(const std::string& text) {

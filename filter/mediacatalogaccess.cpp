@@ -83,7 +83,7 @@ std::wstring mediaGroupKey(int number, const std::wstring& name) {
 
 // Text for the log: values of secret items never reach it.
 std::string loggable(const std::wstring& key, const std::wstring& value) {
-    return isSecretItemName(toUtf8String(key)) ? std::string("(secret)") : toUtf8String(value);
+    return loggableValue(toUtf8String(key), toUtf8String(value).c_str());
 }
 
 } // namespace

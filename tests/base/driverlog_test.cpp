@@ -4,16 +4,22 @@
 #include "tests/base/drivercaches_testsupport.h"
 #include "tests/rig/filetext.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -167,12 +173,99 @@ TEST_F(DriverLogTest, UnopenableLogDropsTheMessageSilently) {
 TEST_F(DriverLogTest, WriteErrorIsReportedOnStandardError) {
     writeIni("a=FULL");
     qz::loadLogLevel();
-    fs::create_symlink("/dev/full", folder_ / "QuorvaneDrv.log");
+    // A file size limit at the log's present size makes the next append fail with EFBIG; the
+    // first line is long enough for the captured error text to stay below the limit.
+    qz::writeLog(qz::LogLevel::Light, "%s", std::string(4096, 'f').c_str());
+    const auto size = static_cast<rlim_t>(fs::file_size(folder_ / "QuorvaneDrv.log"));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = size;
+    void (*oldAction)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     ::testing::internal::CaptureStderr();
     qz::writeLog(qz::LogLevel::Light, "lost");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldAction);
     const std::string expected = "ERROR: PX9 PX7 PZ2 - " + (folder_ / "QuorvaneDrv.log").string() +
-                                 ": " + std::strerror(ENOSPC) + "\n";
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+                                 ": " + std::strerror(EFBIG) + "\n";
+    EXPECT_EQ(printed, expected);
+}
+
+// The caches folder may be shared: a link or a file that someone else planted under the log's
+// name is never written through, and the log the driver creates is its own (0600, folder 0700).
+TEST_F(DriverLogTest, PlantedLogsAreRefusedAndTheLogIsCreatedPrivate) {
+    writeIni("a=FULL");
+    qz::loadLogLevel();
+    const fs::path log = folder_ / "QuorvaneDrv.log";
+    const fs::path target = folder_ / "elsewhere";
+    struct Plant {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Plant> plants = {
+        {"symbolic link to a file", [&] { fs::create_symlink(target, log); }},
+        {"dangling symbolic link",
+         [&] {
+             fs::remove(target);
+             fs::create_symlink(target, log);
+         }},
+        {"world-writable file of another user",
+         [&] {
+             std::ofstream(log) << "";
+             ASSERT_EQ(chown(log.c_str(), 65534, 65534), 0);
+             ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+         }},
+        {"hard link to another file", [&] { fs::create_hard_link(target, log); }},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); }},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        std::ofstream(target) << "untouched\n";
+        plant.make();
+        qz::writeLog(qz::LogLevel::Light, "secret-bearing line");
+        EXPECT_EQ(qz::rig::fileText(target.string()), fs::exists(target) ? "untouched\n" : "");
+        if (fs::is_regular_file(fs::symlink_status(log))) {
+            EXPECT_EQ(qz::rig::fileText(log.string()).find("secret-bearing"), std::string::npos);
+        }
+        fs::remove(log);
+    }
+    fs::remove(target);
+
+    // A missing caches folder is made for the owner only, and so is the log.
+    const fs::path fresh = folder_ / "fresh";
+    setenv(qz::kDriverCachesDirVariable, fresh.c_str(), 1);
+    qz::writeLog(qz::LogLevel::Light, "first line");
+    struct stat info {};
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat((fresh / "QuorvaneDrv.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_NE(qz::rig::fileText((fresh / "QuorvaneDrv.log").string()).find(": first line\n"),
+              std::string::npos);
+}
+
+TEST_F(DriverLogTest, IniBehindASymbolicLinkIsNotRead) {
+    const fs::path real = folder_ / "planted.ini";
+    std::ofstream(real) << "a=FULL";
+    fs::create_symlink(real, folder_ / "QuorvaneDrv.ini");
+    qz::loadLogLevel();
+    EXPECT_EQ(qz::currentLogLevel(), qz::LogLevel::Off);
+    EXPECT_FALSE(qz::isDebugMode());
+}
+
+// Values with line ends (a job option, a title) cannot forge a line of their own.
+TEST_F(DriverLogTest, ControlCharactersAreEscapedSoOneMessageIsOneLine) {
+    writeIni("a=FULL");
+    qz::loadLogLevel();
+    qz::writeLog(qz::LogLevel::Light, "title >%s<",
+                 "x\nPID1_2026-01-01T00:00:00: forged\r\x1b[2J\x7f\tend");
+    const std::string text = logText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find(": title >x\\nPID1_2026-01-01T00:00:00: forged\\r\\x1B[2J\\x7F\tend<\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DriverLogTest, ReportLogWriteErrorIsSilentForErrorNumberZero) {
@@ -207,6 +300,33 @@ TEST_F(DriverLogTest, LogPathIsCutTo1023Bytes) {
     std::string line;
     std::getline(in, line);
     EXPECT_NE(line.find(": cut"), std::string::npos);
+}
+
+// The one filter of every place that writes values or option strings to a log, a dump or a
+// status line.
+TEST(SecretItemNameTest, LoggableValuesAndOptionStringsNeverCarryASecret) {
+    EXPECT_EQ(qz::loggableValue("loginpassword", "hunter2"), "(secret)");
+    EXPECT_EQ(qz::loggableValue("LoginPassword", nullptr), "(secret)");
+    EXPECT_EQ(qz::loggableValue("media", "A4"), "A4");
+    EXPECT_EQ(qz::loggableValue("media", nullptr), "(null)");
+    struct Case {
+        const char* options;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"", ""},
+        // as CUPS parses them: sorted by name
+        {"media=A4 loginpassword=hunter2", "loginpassword=(secret) media=A4"},
+        {"loginpassword='two words' Duplex=None", "Duplex=None loginpassword=(secret)"},
+        {"loginpassword=\"q\\\"uoted\" x=1", "loginpassword=(secret) x=1"},
+        {"com.quorvane.printer.setting.mailpassword={a=b c=d}",
+         "com.quorvane.printer.setting.mailpassword=(secret)"},
+        {"LOGINPASSWORD=abc nolandscape", "landscape=false LOGINPASSWORD=(secret)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qz::loggableOptions(c.options), c.logged) << c.options;
+    }
+    EXPECT_EQ(qz::loggableOptions(nullptr), "");
 }
 
 TEST(SecretItemNameTest, PasswordItemsAreSecret) {
