@@ -8,12 +8,14 @@
 #include "platform/tqg/textconversion.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qz {
 
@@ -22,24 +24,54 @@ namespace {
 using quorvane_driver::toUtf8String;
 using quorvane_driver::toWideString;
 
-// The whole file, or nullopt when it cannot be read or is larger than the cap.
+// Closes a descriptor at the end of its scope.
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// The whole file, or nullopt when it is a symbolic link (TMPDIR may be shared, so a planted link
+// is never followed), not a regular file, cannot be read or is larger than the cap.
 std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Non-blocking, so that a FIFO planted under the name cannot hold the job.
+    const FdCloser in{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat info {};
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > kMaxSpecialPagesFileSize) {
         return std::nullopt;
     }
     std::string text;
     char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > kMaxSpecialPagesFileSize) {
             return std::nullopt;
         }
     }
-    if (in.bad()) {
-        return std::nullopt;
+}
+
+// Removes the special-pages file (or the link in its place) and logs how that went.
+void removeSpecialPagesFile(const char* signature, const std::string& path) {
+    if (::unlink(path.c_str()) != 0) {
+        const int error = errno;
+        writeLog(LogLevel::Full, "%s: %s: %s", signature, path.c_str(), std::strerror(error));
+    } else {
+        writeLog(LogLevel::Full, "removed %s", path.c_str());
     }
-    return text;
 }
 
 } // namespace
@@ -70,6 +102,11 @@ SpecialPagesT SpecialPagesInfoReader::loadData(const std::wstring& uuid) {
     if (!content) {
         writeLog(LogLevel::Full, "ERROR: %s: %s cannot be read as a special pages file", signature,
                  path.c_str());
+        // A file refused once is refused for every later job of the uuid; it does not stay.
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0) {
+            removeSpecialPagesFile(signature, path);
+        }
         writeLog(LogLevel::Light, "END: %s", signature);
         return records;
     }
@@ -85,12 +122,7 @@ SpecialPagesT SpecialPagesInfoReader::loadData(const std::wstring& uuid) {
         writeLog(LogLevel::Light, "END: %s", signature);
         return records;
     }
-    if (std::remove(path.c_str()) != 0) {
-        const int error = errno;
-        writeLog(LogLevel::Full, "%s: %s: %s", signature, path.c_str(), std::strerror(error));
-    } else {
-        writeLog(LogLevel::Full, "removed %s", path.c_str());
-    }
+    removeSpecialPagesFile(signature, path);
     writeLog(LogLevel::Light, "END: %s", signature);
     return records;
 }

@@ -17,9 +17,11 @@ using SpecialPagesT = std::vector<SpecialPageInfo>;
 class SpecialPagesInfoReader {
 public:
     // The records of <TMPDIR>/<uuid>.plist, then the file is removed. No records (and nothing
-    // removed) when the uuid is not hexadecimal digits and hyphens, TMPDIR is unset, or the
-    // file cannot be read as a property-list dictionary; a record of a bad shape ends the list
-    // with the records before it, and the file stays. Every such case is logged.
+    // removed) when the uuid is not hexadecimal digits and hyphens or TMPDIR is unset. No
+    // records, and the file (or link) removed, when it is a symbolic link (never followed), not
+    // a regular file, larger than kMaxSpecialPagesFileSize or not a property-list dictionary. A
+    // record of a bad shape ends the list with the records before it, and the file stays. Every
+    // such case is logged.
     static SpecialPagesT loadData(const std::wstring& uuid);
 };
 

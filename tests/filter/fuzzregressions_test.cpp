@@ -42,13 +42,13 @@ protected:
     ScopedEnv cachesEnv_{qz::kDriverCachesDirVariable, caches_.path().string()};
 };
 
-TEST_P(SpecialPagesFileRegressionTest, NulInsideABinaryListReadsAsNoRecordsAndKeepsTheFile) {
+TEST_P(SpecialPagesFileRegressionTest, NulInsideABinaryListReadsAsNoRecordsAndRemovesTheFile) {
     const auto path = tmp_ / (std::string(kUuid) + ".plist");
     qztest::writeFileText(path.string(), GetParam().bytes);
     const std::string uuid(kUuid);
     EXPECT_TRUE(
         qz::SpecialPagesInfoReader::loadData(std::wstring(uuid.begin(), uuid.end())).empty());
-    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpecialPagesFileRegressionTest,

@@ -1,12 +1,15 @@
 // Tests of the filter's reader of the special-pages file: records read and the file removed,
-// uuids that could name other files refused, and unreadable or ill-typed files left in place.
+// uuids that could name other files refused, refused files and planted links removed unread,
+// and files whose records end early left in place.
 #include "base/driverlog.h"
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
 #include "model/ppd/specialpagesplist.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,7 +85,9 @@ TEST_F(SpecialPagesInfoReaderTest, NoTmpdirGivesNoRecords) {
     EXPECT_TRUE(std::filesystem::exists(path(std::string(kUuid) + ".plist")));
 }
 
-TEST_F(SpecialPagesInfoReaderTest, FilesThatAreNoSpecialPagesListStay) {
+// A file that is no special-pages list is refused and removed, so that it cannot stay behind in
+// the scheduler's temporary folder; one whose records end early keeps what was read and stays.
+TEST_F(SpecialPagesInfoReaderTest, FilesThatAreNoSpecialPagesListAreRemoved) {
     struct Case {
         const char* name;
         std::string text;
@@ -93,10 +98,12 @@ TEST_F(SpecialPagesInfoReaderTest, FilesThatAreNoSpecialPagesListStay) {
     const std::string typed = "<dict><key>qv_specialpage_recordtype</key><string>chapter</string>"
                               "</dict>";
     const Case cases[] = {
-        {"Garbage", "garbage", 0, false},
-        {"RootArray", head + "<array/></plist>", 0, false},
-        {"Truncated", head + "<dict><key>public</key><array>" + typed, 0, false},
+        {"Garbage", "garbage", 0, true},
+        {"RootArray", head + "<array/></plist>", 0, true},
+        {"Truncated", head + "<dict><key>public</key><array>" + typed, 0, true},
         {"NoPublic", head + "<dict/></plist>", 0, true},
+        {"TooLarge", head + std::string(qz::kMaxSpecialPagesFileSize, ' ') + "<dict/></plist>", 0,
+         true},
         {"IntegerValue",
          head + "<dict><key>public</key><array>" + typed +
              "<dict><key>n</key><integer>1</integer></dict></array></dict></plist>",
@@ -109,6 +116,42 @@ TEST_F(SpecialPagesInfoReaderTest, FilesThatAreNoSpecialPagesListStay) {
         EXPECT_EQ(!std::filesystem::exists(file), c.removed) << c.name;
         std::filesystem::remove(file);
     }
+}
+
+// TMPDIR may be writable by others: a link planted as <uuid>.plist is never followed (the other
+// file's contents never reach the ticket) and is removed; the file it points to stays as it was.
+// A FIFO does not hold the job; a folder is left alone.
+TEST_F(SpecialPagesInfoReaderTest, PlantedLinksAndOtherFileKindsAreRefused) {
+    const std::string file = path(std::string(kUuid) + ".plist");
+    const std::string other = folder_.file("other.plist");
+    const std::string list = *qz::specialPagesPropertyListText(
+        {qz::specialPageRecordDictionary(qz::SpecialPageKind::BackCover, qz::SpecialPageItems())});
+    qztest::writeFileText(other, list);
+    qztest::writeFileText(path("real.plist"), list);
+
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"symbolic link to a list", [&] { std::filesystem::create_symlink(other, file); }, true},
+        {"symbolic link in the folder",
+         [&] { std::filesystem::create_symlink("real.plist", file); }, true},
+        {"dangling symbolic link",
+         [&] { std::filesystem::create_symlink(folder_.file("missing"), file); }, true},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, true},
+        {"folder", [&] { std::filesystem::create_directory(file); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        EXPECT_TRUE(qz::SpecialPagesInfoReader::loadData(wide(kUuid)).empty());
+        EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(file)), c.removed);
+        std::filesystem::remove(file);
+    }
+    EXPECT_EQ(qztest::fileText(other), list);
+    EXPECT_EQ(qztest::fileText(path("real.plist")), list);
 }
 
 TEST_F(SpecialPagesInfoReaderTest, SecretValuesStayOutOfTheLog) {
