@@ -1,5 +1,5 @@
-// Stop-signal set-up of the CUPS filters: default SIGPIPE, and a SIGTERM action that only sets
-// the stop flag tested by the filter before its output and between command directives.
+// Stop-signal set-up of the CUPS filters: SIGPIPE default or ignored, and a SIGTERM action that
+// only sets the stop flag tested by the filters at their own points.
 #include "base/stopsignals.h"
 
 #include <csignal>
@@ -22,8 +22,9 @@ bool installAction(int signalNumber, void (*handler)(int)) {
 
 } // namespace
 
-void setupSignalHandlers() {
-    if (!installAction(SIGPIPE, SIG_DFL) || !installAction(SIGTERM, onTerminateSignal)) {
+void setupSignalHandlers(BrokenPipe brokenPipe) {
+    void (*const pipeAction)(int) = brokenPipe == BrokenPipe::failsTheWrite ? SIG_IGN : SIG_DFL;
+    if (!installAction(SIGPIPE, pipeAction) || !installAction(SIGTERM, onTerminateSignal)) {
         std::perror("sigaction");
         std::exit(1);
     }

@@ -1,12 +1,19 @@
-// Stop signals of the two CUPS filters: SIGPIPE ends the process with the default action, and
-// SIGTERM only sets a process-wide stop flag that the filter tests at its own points.
+// Stop signals of the two CUPS filters: SIGPIPE either ends the process (default action) or is
+// ignored so that the write fails with EPIPE, and SIGTERM only sets a process-wide stop flag that
+// the filter tests at its own points.
 #pragma once
 
 namespace qz {
 
-// Resets SIGPIPE to its default action and makes SIGTERM call onTerminateSignal; when either
-// cannot be installed, prints the "sigaction" error and ends the process with status 1.
-void setupSignalHandlers();
+// What writing to a reader that went away does to the process.
+enum class BrokenPipe {
+    endsProcess,   // SIGPIPE keeps its default action
+    failsTheWrite, // SIGPIPE is ignored: the write fails with EPIPE and the caller ends the job
+};
+
+// Sets SIGPIPE as brokenPipe asks and makes SIGTERM call onTerminateSignal; when either cannot be
+// installed, prints the "sigaction" error and ends the process with status 1.
+void setupSignalHandlers(BrokenPipe brokenPipe = BrokenPipe::endsProcess);
 
 // The SIGTERM action: sets the stop flag (only an async-signal-safe store) and returns.
 void onTerminateSignal(int signalNumber);

@@ -1,6 +1,9 @@
-// Byte streams of the jobenvelope filter: whole writes to standard output that survive the
-// SIGTERM action (which does not restart system calls), and the pstops child piped through.
+// Byte streams of the jobenvelope filter: whole writes to standard output that end when the
+// SIGTERM action (which does not restart system calls) asked the job to stop, and the pstops
+// child piped through.
 #include "filter/jobformatconverter-stream.h"
+
+#include "base/stopsignals.h"
 
 #include <array>
 #include <cerrno>
@@ -53,8 +56,16 @@ void reapChild(pid_t pid, ChildOutcome& outcome) {
 
 void writeAllBytes(int fd, const char* data, std::size_t size) {
     while (size > 0) {
+        // A signal after part of the data went returns a short count, not EINTR: the stop flag
+        // is looked at before every write, too.
+        if (isCanceled()) {
+            throw EnvelopeStopped("the job was cancelled while its output was written");
+        }
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
+            if (errno == EINTR && isCanceled()) {
+                throw EnvelopeStopped("the job was cancelled while its output was written");
+            }
             if (errno == EINTR) {
                 continue;
             }
@@ -92,6 +103,14 @@ ChildOutcome runChildToFd(const std::vector<std::string>& argv, int outFd) {
     posix_spawn_file_actions_init(&actions);
     // dup2 clears close-on-exec on the child's standard output; both pipe ends close on exec.
     posix_spawn_file_actions_adddup2(&actions, writeFd, STDOUT_FILENO);
+    // The filter ignores SIGPIPE; the child starts as CUPS starts a filter, with the default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -102,8 +121,9 @@ ChildOutcome runChildToFd(const std::vector<std::string>& argv, int outFd) {
 
     pid_t pid = 0;
     const int spawnError =
-        ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+        ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     closeQuietly(writeFd);
     if (spawnError != 0) {
         outcome.startError = spawnError;
@@ -115,6 +135,9 @@ ChildOutcome runChildToFd(const std::vector<std::string>& argv, int outFd) {
     std::array<char, kPipeBlockSize> block;
     try {
         for (;;) {
+            if (isCanceled()) {
+                throw EnvelopeStopped("the job was cancelled while pstops was running");
+            }
             const ssize_t got = ::read(readFd, block.data(), block.size());
             if (got < 0) {
                 if (errno == EINTR) {

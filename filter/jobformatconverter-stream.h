@@ -1,5 +1,5 @@
-// Byte streams of the jobenvelope filter: whole writes to standard output that survive signals,
-// and pstops run as a child whose output is passed through in bounded blocks.
+// Byte streams of the jobenvelope filter: whole writes to standard output that end when the job
+// is cancelled, and pstops run as a child whose output is passed through in bounded blocks.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown when the job was asked to stop (the stop flag is set) while its output was written.
+class EnvelopeStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The largest block read from the pstops pipe and written on in one go.
 inline constexpr std::size_t kPipeBlockSize = 8192;
 // The capacity asked for the pstops pipe (the kernel may give less); memory stays bounded by it.
 inline constexpr std::size_t kPipeCapacity = 1 << 20;
 
-// Writes every byte of data to the file descriptor, retrying writes interrupted by a signal;
-// throws EnvelopeWriteError when the descriptor refuses or accepts nothing.
+// Writes every byte of data to the file descriptor, retrying writes interrupted by a signal
+// other than a stop request; throws EnvelopeStopped once the stop flag is set (before a write,
+// or when it interrupts one), EnvelopeWriteError when the descriptor refuses (EPIPE: the reader
+// went away) or accepts nothing.
 void writeAllBytes(int fd, const char* data, std::size_t size);
 
 // writeAllBytes on standard output.
@@ -41,10 +49,11 @@ struct ChildOutcome {
 };
 
 // Starts argv[0] directly (no shell) with argv as its arguments, the inherited environment and
-// standard input, and its standard output on a pipe that is copied to outFd in blocks of at most
-// kPipeBlockSize bytes until end of file; then waits for it. A program that cannot be started
-// answers started == false; a failed write to outFd throws EnvelopeWriteError after the child
-// has been stopped and reaped.
+// standard input (SIGPIPE at its default action), and its standard output on a pipe that is
+// copied to outFd in blocks of at most kPipeBlockSize bytes until end of file; then waits for
+// it. A program that cannot be started answers started == false. A failed write to outFd throws
+// EnvelopeWriteError, and a set stop flag EnvelopeStopped, after the child has been sent SIGTERM
+// and reaped.
 ChildOutcome runChildToFd(const std::vector<std::string>& argv, int outFd);
 
 } // namespace qz

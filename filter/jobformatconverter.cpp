@@ -14,12 +14,18 @@
 
 #include <array>
 #include <boost/lexical_cast.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cups/file.h>
+#include <fcntl.h>
 #include <new>
+#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -33,11 +39,100 @@ void reportError(const std::string& message) {
     std::fflush(stderr);
 }
 
+// Where the options are among the filter's arguments and among pstops' arguments.
+constexpr int kOptionsArgument = 5;
+constexpr std::size_t kPstopsOptionsIndex = 5;
+
+// Closes a descriptor on every path out of a step unless released.
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
 // Closes a CUPS file on every path out of a step.
 struct CupsFileCloser {
     void operator()(cups_file_t* file) const { cupsFileClose(file); }
 };
 using CupsFilePtr = std::unique_ptr<cups_file_t, CupsFileCloser>;
+
+// Removes the job's ticket file when the run leaves convertToMime, whichever way it leaves.
+class TicketFileRemover {
+public:
+    explicit TicketFileRemover(JobInfo& job) : job_(job) {}
+    ~TicketFileRemover() { static_cast<void>(job_.cleanEnvironment()); } // logs its own failure
+    TicketFileRemover(const TicketFileRemover&) = delete;
+    TicketFileRemover& operator=(const TicketFileRemover&) = delete;
+
+private:
+    JobInfo& job_;
+};
+
+// Creates a new ticket file in the job's TMPDIR (/tmp when unset), readable and writable by the
+// filter's user only, never through a link or over an existing file; answers its descriptor
+// and puts its path into *path, or -1 with errno set.
+int createPrivateTicketFile(std::string* path) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    std::random_device seed;
+    std::mt19937_64 random(static_cast<std::uint64_t>(seed()) << 32 ^ seed() ^
+                           static_cast<std::uint64_t>(getpid()));
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/qzticket-%016llx.jdf",
+                      static_cast<unsigned long long>(random()));
+        const std::string candidate = folder + name;
+        const int fd =
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes all of text to the descriptor; false on a failed or short write.
+bool writeWholeText(int fd, const char* text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, text, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The pstops command line as the log may show it: the option argument through the log filter.
+std::string loggableCommand(const std::vector<std::string>& argv, std::size_t optionsIndex) {
+    std::string command;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        command +=
+            (i == 0 ? "" : " ") + (i == optionsIndex ? loggableOptions(argv[i].c_str()) : argv[i]);
+    }
+    return command;
+}
 
 TicketDataFactory& ticketDataFactory() {
     static TicketDataFactory factory;
@@ -87,6 +182,7 @@ bool JobFormatConverter::convertToMime() {
         writeLog(LogLevel::Light, "END: %s", kSignature);
         return true;
     }
+    const TicketFileRemover remover(*jobInfo_);
     try {
         const int status = makeMimeFormat(*jobInfo_);
         if (status != 0) {
@@ -134,6 +230,9 @@ int JobFormatConverter::makeMimeFormat(JobInfo& job) {
             writeJMFPart(job);
             writeBoundary();
             status = writeJDFPart(job);
+            if (status == 0 && isCanceled()) {
+                throw EnvelopeStopped("the job was cancelled before its PostScript was sent");
+            }
             if (status == 0) {
                 writeBoundary();
                 status = writePSPart(job);
@@ -143,6 +242,10 @@ int JobFormatConverter::makeMimeFormat(JobInfo& job) {
             }
         } catch (const EnvelopeWriteError& error) {
             reportError(error.what());
+            status = 1;
+        } catch (const EnvelopeStopped& error) {
+            // A cancelled job never looks finished at the printer: the envelope stays open.
+            reportError(std::string(error.what()) + "; the job envelope was not closed");
             status = 1;
         }
         if (status != 0) {
@@ -181,14 +284,15 @@ int JobFormatConverter::writeJDFPart(JobInfo& job) {
 
 int JobFormatConverter::createJobTicketFile(JobInfo& job) {
     auto generator = std::make_shared<job_ticket_generator::Job>();
-    std::array<char, 1024> name{};
-    CupsFilePtr file(cupsTempFile2(name.data(), static_cast<int>(name.size())));
-    if (!file) {
+    std::string name;
+    const int fd = createPrivateTicketFile(&name);
+    if (fd < 0) {
         writeLog(LogLevel::Full, "FILTER: failed to create a ticket file");
         reportError(std::string("No temporary file for the job ticket: ") + std::strerror(errno));
         return 1;
     }
-    job.setTicketFileName(name.data());
+    job.setTicketFileName(name);
+    FdCloser file(fd);
 
     const std::shared_ptr<job_ticket_generator::JobTicketInfoIF> info = makeTicketData(job);
     if (!info) {
@@ -210,9 +314,7 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
         info->clear();
         return 1;
     }
-    const std::size_t length = std::strlen(text);
-    if (cupsFileWrite(file.get(), text, length) != static_cast<ssize_t>(length) ||
-        cupsFileClose(file.release()) != 0) {
+    if (!writeWholeText(file.get(), text, std::strlen(text)) || ::close(file.release()) != 0) {
         reportError("The job ticket could not be written to its temporary file");
         info->clear();
         return 1;
@@ -221,8 +323,13 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
 }
 
 int JobFormatConverter::copyJobTicketFile(JobInfo& job) {
-    CupsFilePtr file(cupsFileOpen(job.ticketFileName().c_str(), "r"));
+    // Opened again without following a link: only the file this run created is copied out.
+    const int fd = ::open(job.ticketFileName().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    CupsFilePtr file(fd >= 0 ? cupsFileOpenFd(fd, "r") : nullptr);
     if (!file) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         writeLog(LogLevel::Full, "ERROR: The JDF ticket file couldn't be opened for reading");
         reportError("The job ticket file could not be opened for reading");
         return 1;
@@ -266,14 +373,14 @@ int JobFormatConverter::writePSData(JobInfo& job) {
     const std::vector<std::string> argv =
         pstopsArguments(std::string(serverBin) + "/filter/pstops", job.jobId(), job.user(),
                         job.title(), options, job.fileName());
-    std::string command;
-    for (const std::string& arg : argv) {
-        command += (command.empty() ? "" : " ") + arg;
-    }
-    writeLog(LogLevel::Light, "\tpstops command => %s", command.c_str());
+    writeLog(LogLevel::Light, "\tpstops command => %s",
+             loggableCommand(argv, kPstopsOptionsIndex).c_str());
 
     const ChildOutcome outcome = runChildToFd(argv, STDOUT_FILENO);
     int status = 0;
+    if (outcome.started && isCanceled()) {
+        throw EnvelopeStopped("the job was cancelled while pstops was running");
+    }
     if (!outcome.started) {
         writeLog(LogLevel::Light, "\tERROR: Can't get the pstops output data");
         reportError("pstops could not be started: " + argv[0] + ": " +
@@ -299,10 +406,11 @@ std::string JobFormatConverter::serializePSOptions(JobInfo& job) {
         pstopsOptions(job.optionMap(), job.jobOptions(), job.settledItems());
     for (const auto& [name, value] : chosen) {
         writeLog(LogLevel::Light, "\t%s: (key, value) = (%s, %s)", "serializePSOptions",
-                 name.c_str(), value.c_str());
+                 name.c_str(), loggableValue(name, value.c_str()).c_str());
     }
     const std::string options = pstopsOptionText(chosen);
-    writeLog(LogLevel::Light, "\tsrialized psoptions = %s", options.c_str());
+    writeLog(LogLevel::Light, "\tsrialized psoptions = %s",
+             loggableOptions(options.c_str()).c_str());
     writeLog(LogLevel::Light, "END: %s:", kSignature);
     return options;
 }
@@ -312,7 +420,9 @@ void JobFormatConverter::writeCloseBoundary() {
 }
 
 int filterMain(int argc, const char** argv) {
-    setupSignalHandlers();
+    // A reader that goes away makes the next write fail, so the job ends through its own error
+    // path (status 1, ticket file removed) rather than being killed by SIGPIPE.
+    setupSignalHandlers(BrokenPipe::failsTheWrite);
     if (argc < 6 || argc > 8) {
         std::printf("Usage: %s job user title copies options [file]\n",
                     argc > 0 && argv[0] != nullptr ? argv[0] : "jobenvelope");
@@ -323,7 +433,9 @@ int filterMain(int argc, const char** argv) {
         loadLogLevel();
         writeLog(LogLevel::Light, "argc = %d", argc);
         for (int i = 0; i < argc; ++i) {
-            writeLog(LogLevel::Light, "argv[%d]= >%s<", i, argv[i]);
+            // The options argument may carry secrets; it goes through the one log filter.
+            writeLog(LogLevel::Light, "argv[%d]= >%s<", i,
+                     i == kOptionsArgument ? loggableOptions(argv[i]).c_str() : argv[i]);
         }
         JobFormatConverter converter(argc, argv);
         return converter.convertToMime() ? 1 : 0;

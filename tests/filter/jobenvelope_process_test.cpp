@@ -311,6 +311,8 @@ TEST_F(JobEnvelopeProcess, FailuresEndWithStatusOneAndAnErrorLine) {
         const FilterRun r = run(l);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_THAT(r.err, HasSubstr("ERROR: "));
+        // No path out of the run leaves the ticket file behind.
+        EXPECT_THAT(tmpEntries(), ::testing::IsEmpty());
         switch (c.stop) {
         case Stop::Nothing:
             EXPECT_EQ(r.out, "");
@@ -365,9 +367,10 @@ TEST_F(JobEnvelopeProcess, SigtermBeforeTheOutputStopsTheRunWithNoOutput) {
     EXPECT_THAT(r.err, HasSubstr("ERROR: The job was stopped before its output began"));
 }
 
-// SIGTERM once the output has begun changes nothing: the interrupted reads and writes go on and
-// the envelope is complete.
-TEST_F(JobEnvelopeProcess, SigtermDuringTheOutputDoesNotStopTheRun) {
+// A cancelled job never looks finished at the printer: SIGTERM once the output has begun stops
+// pstops, leaves the envelope without its PJL end and close boundary, and ends the run with
+// status 1 and an "ERROR: " line; the ticket file is gone.
+TEST_F(JobEnvelopeProcess, SigtermDuringTheOutputEndsTheJobUnclosedAsAFailure) {
     const std::string marker = scratch.file("go-on");
     fakePstops("printf 'first\\n'\n"
                "i=0\n"
@@ -384,11 +387,59 @@ TEST_F(JobEnvelopeProcess, SigtermDuringTheOutputDoesNotStopTheRun) {
         qztest::spit(marker, "");
     };
     const FilterRun r = run(l);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("ERROR: the job was cancelled"));
     const qztest::Envelope envelope = qztest::splitEnvelope(r.out);
     ASSERT_EQ(envelope.parts.size(), 3U);
-    EXPECT_TRUE(envelope.closed);
-    EXPECT_EQ(envelope.parts[2].body, kPjlStart + "first\nsecond\n\n" + kPjlEnd);
+    EXPECT_FALSE(envelope.closed);
+    EXPECT_EQ(envelope.parts[2].body, kPjlStart + "first\n");
+    EXPECT_THAT(tmpEntries(), ::testing::IsEmpty());
+}
+
+// The reader of the envelope goes away (the backend ended, the job was cancelled early): SIGPIPE
+// does not kill the filter; the failed write ends the job with status 1, an "ERROR: " line, and
+// no ticket file left in TMPDIR.
+TEST_F(JobEnvelopeProcess, AReaderThatGoesAwayFailsTheJobAndLeavesNoTicket) {
+    fakePstops("head -c 50000000 /dev/zero\n");
+    FilterLaunch l = launch({"bash", "-c",
+                             "set -o pipefail; (exec -a qpc7100 \"$0\" 3 gina t 1 '') | "
+                             "head -c 100 > /dev/null; echo \"${PIPESTATUS[0]}\" > \"$1\"",
+                             QZ_JOBENVELOPE_PROGRAM, scratch.file("status")});
+    l.program = "/bin/bash";
+    const FilterRun r = run(l);
+    EXPECT_EQ(qztest::fileText(scratch.file("status")), "1\n") << r.err;
+    EXPECT_THAT(r.err, HasSubstr("ERROR: writing the job output failed"));
+    EXPECT_THAT(tmpEntries(), ::testing::IsEmpty());
+}
+
+// The job's login password reaches neither the log (at any level, however the option is spelt)
+// nor standard error; option values with line ends cannot forge log lines.
+TEST_F(JobEnvelopeProcess, SecretsNeverReachTheLogAtAnyLevel) {
+    for (const char* level : {"LIGHT", "FULL"}) {
+        SCOPED_TRACE(level);
+        qztest::spit(cachesDir + "/QuorvaneDrv.ini", std::string("level=") + level + "\n");
+        std::remove((cachesDir + "/QuorvaneDrv.log").c_str());
+        FilterLaunch l = launch({"qpc7100", "11", "hal", "t\nPID1_forged: line", "1",
+                                 "media=A4 loginpassword=Hunter2Secret "
+                                 "LoginPassword='Two Words' "
+                                 "com.quorvane.printer.setting.loginpassword=PsKeySecret "
+                                 "note='x\nPID1_2026-01-01T00:00:00: forged'"});
+        l.stdinPath = samplePs();
+        pid_t filterPid = 0;
+        l.whileRunning = [&](pid_t pid, const std::string&) { filterPid = pid; };
+        const FilterRun r = run(l);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string log = qztest::fileText(cachesDir + "/QuorvaneDrv.log");
+        ASSERT_THAT(log, HasSubstr("argv[5]= >"));
+        for (const char* secret : {"Hunter2Secret", "Two Words", "PsKeySecret"}) {
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+            EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+        }
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_THAT(line, StartsWith("PID" + std::to_string(filterPid) + "_")) << line;
+        }
+    }
 }
 
 // A psp_uuid that would name a file outside the temporary folder is not used as a path: the

@@ -1,22 +1,28 @@
 // Tests of the jobenvelope converter's pieces in-process: the system version text, the JMF job
 // submission, the pstops child and its pipe (exit status, signals, a program that cannot start,
 // a refused output), whole writes, and the JDF step's failures through the generator seams.
+#include "base/stopsignals.h"
 #include "filter/jobformatconverter-rows.h"
 #include "filter/jobformatconverter-stream.h"
 #include "filter/jobformatconverter.h"
+#include "filter/jobinfo.h"
+#include "filter/jobticketinfo.h"
 #include "qz/resourcepaths.h"
 #include "tests/platform/devtalk/schema.h"
 #include "tests/rig/filetext.h"
 
+#include <boost/lexical_cast.hpp>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -195,6 +201,27 @@ TEST(WholeWrites, SurviveInterruptionsAndRejectAClosedReader) {
         },
         ::testing::ExitedWithCode(0), "");
 
+    // Once the job was asked to stop, an interrupted write ends the output instead.
+    EXPECT_EXIT(
+        {
+            struct sigaction action {};
+            action.sa_handler = qz::onTerminateSignal;
+            sigaction(SIGALRM, &action, nullptr);
+            int fds[2];
+            if (pipe(fds) != 0) {
+                _exit(4);
+            }
+            const std::string data(1 << 20, 'z'); // more than the pipe holds; nobody reads
+            ualarm(50000, 0);
+            try {
+                qz::writeAllBytes(fds[1], data.data(), data.size());
+            } catch (const qz::EnvelopeStopped&) {
+                _exit(0);
+            }
+            _exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+
     signal(SIGPIPE, SIG_IGN);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -272,6 +299,62 @@ TEST_F(JdfStep, TicketTextWithoutLineEndIsFollowedDirectlyByTheBoundary) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_THAT(fileText(out),
                 HasSubstr(std::string(kJdfHeadersEnd) + "<JDF/>--unique-boundary\r\n"));
+}
+
+// The ticket file (which may carry a secret the printer needs) never outlives the run, whatever
+// escapes the JDF step: each exception ends the job with status 1 and leaves no ticket file in
+// TMPDIR.
+TEST_F(JdfStep, EveryExceptionPathRemovesTheTicketFile) {
+    struct Case {
+        const char* name;
+        qz::TicketGeneratorCall generator;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"runtime error",
+         [](char**, job_ticket_generator::JobTicketInfoIF*, bool) -> int {
+             throw std::runtime_error("generator broke");
+         },
+         "ERROR: generator broke"},
+        {"bad lexical cast",
+         [](char**, job_ticket_generator::JobTicketInfoIF*, bool) -> int {
+             return boost::lexical_cast<int>("not a number");
+         },
+         "ERROR: The job settings could not be converted"},
+        {"not a std::exception",
+         [](char**, job_ticket_generator::JobTicketInfoIF*, bool) -> int { throw 7; },
+         "ERROR: The job envelope could not be written"},
+        {"memory exhausted",
+         [](char**, job_ticket_generator::JobTicketInfoIF*, bool) -> int {
+             throw std::bad_alloc();
+         },
+         "BAD ALLOC Exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            (qz::setTicketGeneratorForTesting(c.generator), _exit(runSampleJob(out, folder))),
+            ::testing::ExitedWithCode(1), c.error);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().find("qzticket-"), std::string::npos)
+                << entry.path();
+        }
+    }
+}
+
+// The ticket file is the filter's own: created 0600 in TMPDIR, never over an existing file.
+TEST_F(JdfStep, TicketFileIsCreatedPrivateInTheJobsTemporaryFolder) {
+    EXPECT_EXIT((qz::setTicketGeneratorForTesting(shortTicketGenerator),
+                 qz::setTicketDataFactoryForTesting([](qz::JobInfo& job) {
+                     struct stat info {};
+                     const bool ok = lstat(job.ticketFileName().c_str(), &info) == 0 &&
+                                     S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0600 &&
+                                     job.ticketFileName().rfind(std::getenv("TMPDIR"), 0) == 0;
+                     std::fprintf(stderr, "ticket %s\n", ok ? "private" : "exposed");
+                     return job_ticket_generator::newJobTicketInfo(job);
+                 }),
+                 _exit(runSampleJob(out, folder))),
+                ::testing::ExitedWithCode(0), "ticket private");
 }
 
 } // namespace
