@@ -1,8 +1,9 @@
 // jobenvelope stopped by the scheduler (the print job cancelled, so cupsd sends SIGTERM) before
-// it wrote anything, caught while it reads its ini file from a FIFO, and inside the PostScript
-// part, caught while a pstops wrapper holds the stream open. Each run ends cancelled, without a
-// complete envelope at the printer, with jobenvelope ending by its own handling, and without a
-// temporary file left in the scheduler's TempDir.
+// it wrote anything, caught while it reads its ini file from a FIFO, inside the PostScript part,
+// caught while a pstops wrapper holds the stream open, and while the real pstops streams a long
+// job to a printer that stopped taking data. Each run ends cancelled, without a complete
+// envelope at the printer, with jobenvelope ending by its own handling (status 1), and without
+// a temporary file left in the scheduler's TempDir.
 #include "qz/resourcepaths.h"
 #include "tests/reliability/faultsupport.h"
 #include "tests/rig/privatecupsd.h"
@@ -33,8 +34,8 @@ protected:
 #else
         printer_ = std::make_unique<rig::TestPrinter>();
         cupsd_ = std::make_unique<rig::PrivateCupsd>(rig::PrivateCupsdOptions{printer_->address()});
-        rig::makeFolder(caches_, 0777);
-        rig::makeFolder(signals_, 0777);
+        rig::makeFilterFolder(caches_);
+        rig::makeFilterFolder(signals_);
         realPstops_ = fs::read_symlink(cupsd_->serverBin() + "/filter/pstops").string();
         const std::string real = cupsd_->installFilter(QZ_JOBENVELOPE_PATH, "qzjobenvelope-real");
         // The wrapper gives the filter a caches folder of this test and keeps its PID (exec).
@@ -65,10 +66,9 @@ protected:
         cupsd_->addQueue(kQueue, printer_->deviceUri(), qz::ReferencePpdPath);
         tempBefore_ = qzfault::folderNames(cupsd_->tempDir());
     }
-    int print() {
-        const int job =
-            cupsd_->submitFile(kQueue, std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps",
-                               {{"document-format", "application/postscript"}}, "fault job");
+    int print(const std::string& file = std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps") {
+        const int job = cupsd_->submitFile(
+            kQueue, file, {{"document-format", "application/postscript"}}, "fault job");
         EXPECT_GT(job, 0) << cupsd_->lastError();
         return job;
     }
@@ -172,6 +172,53 @@ TEST_F(JobEnvelopeFault, CancelInsideThePostScriptPartLeavesNoCompleteEnvelopeNo
     EXPECT_FALSE(ending.empty()) << "no end of jobenvelope in the scheduler's log";
     EXPECT_NE(ending, "exited with no errors") << "a cancelled job reported success";
     EXPECT_NE(ending, "crashed on signal 15") << "SIGTERM ended jobenvelope unhandled";
+    expectNoCompleteEnvelope();
+    expectNoTemporaryFileLeft();
+}
+
+// A PostScript job of many pages, each with enough drawing that the whole job is far larger
+// than every buffer between pstops and the printer (pipes, socket buffers).
+std::string manyPagesJob(int pages) {
+    std::string job = "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(pages) + "\n%%EndComments\n";
+    std::string drawing;
+    for (int line = 0; line < 100; ++line) {
+        drawing += "newpath 72 " + std::to_string(100 + line * 6) +
+                   " moveto 540 0 rlineto stroke % " + std::string(100, 'x') + "\n";
+    }
+    for (int page = 1; page <= pages; ++page) {
+        job += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n" + drawing +
+               "showpage\n";
+    }
+    return job + "%%EOF\n";
+}
+
+// The issue the stand-in pstops above cannot show: the real pstops, cancelled in mid-stream,
+// stops at a page boundary and ends normally. The printer takes the first part of the job and
+// then no more, so the cancel arrives while pages are still on their way; the job must end as
+// a failure, and what reaches the printer must not look like a finished envelope.
+TEST_F(JobEnvelopeFault, CancelWhileTheRealPstopsStreamsFailsTheJobAndLeavesTheEnvelopeOpen) {
+    rig::writeFile(work_.file("many.ps"), manyPagesJob(2000));
+    printer_->sink().holdAfter(256 * 1024);
+    startQueue();
+    const int job = print(work_.file("many.ps"));
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(printer_->sink().waitUntilHeld(40s)) << "the job never reached the printer:\n"
+                                                     << cupsd_->errorLog();
+    rig::pause(500ms); // the pipeline fills up behind the printer
+    ASSERT_EQ(cupsd_->jobState(job), IPP_JSTATE_PROCESSING);
+    cancel(job);
+    EXPECT_EQ(cupsd_->waitJob(job, 40s), IPP_JSTATE_CANCELED);
+    EXPECT_EQ(jobenvelopeEnding(job), "stopped with status 1");
+    // The scheduler logs the filter's "ERROR: " line as an error of the job.
+    EXPECT_NE(cupsd_->errorLog().find("the job was cancelled"), std::string::npos);
+
+    // The backend sends on what it still holds; the printer's job then ends.
+    printer_->sink().release();
+    ASSERT_TRUE(printer_->sink().waitForJobs(1, 40s)) << "the printer's job never ended";
+    const std::string bytes = printer_->sink().jobBytes(0);
+    EXPECT_EQ(bytes.rfind("MIME-Version: 1.0\r\n", 0), 0u) << "no envelope at the printer";
+    EXPECT_EQ(bytes.find("@PJL EOJ"), std::string::npos) << "the PJL end reached the printer";
+    EXPECT_EQ(bytes.find("%%Page: 2000 2000"), std::string::npos) << "every page was sent";
     expectNoCompleteEnvelope();
     expectNoTemporaryFileLeft();
 }

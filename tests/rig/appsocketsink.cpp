@@ -1,6 +1,7 @@
 // One poll loop that accepts AppSocket connections and writes each one to its own job file.
 #include "tests/rig/appsocketsink.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -47,14 +48,40 @@ AppSocketSink::AppSocketSink(const std::string& address, int port)
 }
 
 AppSocketSink::~AppSocketSink() {
-    char stop = 'x';
-    ssize_t ignored = write(wakeFds_[1], &stop, 1);
-    (void)ignored;
+    wake('x');
     if (thread_.joinable())
         thread_.join();
     close(listenFd_);
     close(wakeFds_[0]);
     close(wakeFds_[1]);
+}
+
+void AppSocketSink::wake(char reason) {
+    ssize_t ignored = write(wakeFds_[1], &reason, 1);
+    (void)ignored;
+}
+
+void AppSocketSink::holdAfter(size_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        holdAfter_ = bytes;
+        holding_ = false;
+    }
+    wake('h');
+}
+
+void AppSocketSink::release() {
+    {
+        std::lock_guard lock(mutex_);
+        holdAfter_ = 0;
+        holding_ = false;
+    }
+    wake('r');
+}
+
+bool AppSocketSink::waitUntilHeld(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return holding_; });
 }
 
 std::string AppSocketSink::deviceUri() const {
@@ -66,20 +93,43 @@ void AppSocketSink::run() {
         int fd;
         int file;
         std::string path;
+        size_t bytes = 0;
     };
     std::map<int, Connection> open; // by socket
     int nextJob = 1;
     for (;;) {
+        size_t holdAfter = 0;
+        {
+            std::lock_guard lock(mutex_);
+            holdAfter = holdAfter_;
+        }
         std::vector<pollfd> fds{{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        for (const auto& [fd, connection] : open)
-            fds.push_back({fd, POLLIN, 0});
+        bool held = false;
+        for (const auto& [fd, connection] : open) {
+            // A held connection stays out of the poll set: nothing is read from it.
+            if (holdAfter != 0 && connection.bytes >= holdAfter)
+                held = true;
+            else
+                fds.push_back({fd, POLLIN, 0});
+        }
+        if (held) {
+            {
+                std::lock_guard lock(mutex_);
+                holding_ = holdAfter_ != 0;
+            }
+            changed_.notify_all();
+        }
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[0].revents)
-            break;
+        if (fds[0].revents) {
+            char reason = 'x';
+            if (read(wakeFds_[0], &reason, 1) != 1 || reason == 'x')
+                break;
+            continue; // the hold changed: poll again with the new set
+        }
         if (fds[1].revents & POLLIN) {
             int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
@@ -96,10 +146,14 @@ void AppSocketSink::run() {
                 continue;
             Connection& connection = open[fds[i].fd];
             char buffer[65536];
-            ssize_t got = read(connection.fd, buffer, sizeof buffer);
+            size_t wanted = sizeof buffer;
+            if (holdAfter != 0)
+                wanted = std::min(wanted, holdAfter - connection.bytes);
+            ssize_t got = read(connection.fd, buffer, wanted);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got > 0) {
+                connection.bytes += static_cast<size_t>(got);
                 ssize_t done = 0;
                 while (done < got) {
                     ssize_t put = write(connection.file, buffer + done, got - done);

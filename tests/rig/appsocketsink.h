@@ -39,8 +39,17 @@ public:
     // The file of complete job i; throws RigError when there is none.
     std::string jobFile(size_t index) const;
 
+    // A printer that stops taking data: every connection is no longer read once it delivered
+    // bytes bytes (the sender's buffers fill and it blocks), until release().
+    void holdAfter(size_t bytes);
+    // Reads the held connections again, and every later one to its end.
+    void release();
+    // Waits until a connection is held; false when the limit passed first.
+    bool waitUntilHeld(std::chrono::milliseconds limit);
+
 private:
     void run();
+    void wake(char reason);
 
     std::string address_;
     int port_;
@@ -50,6 +59,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> completed_;
+    size_t holdAfter_ = 0; // 0: no hold
+    bool holding_ = false; // a connection reached the hold
     std::thread thread_;
 };
 

@@ -6,11 +6,21 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qz::rig {
+
+void makeFilterFolder(const std::string& path) {
+    makeFolder(path, 0700);
+    const passwd* user = getpwnam(kFilterUser);
+    if (user == nullptr)
+        throw RigError(std::string("no user ") + kFilterUser + " to own " + path);
+    if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0)
+        throw RigError("cannot give " + path + " to " + kFilterUser + ": " + std::strerror(errno));
+}
 
 namespace fs = std::filesystem;
 

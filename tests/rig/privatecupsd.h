@@ -34,6 +34,14 @@ struct JobStatus {
     std::string message;                               // job-printer-state-message
 };
 
+// The user cupsd runs filters and backends as when it runs as root without a User line.
+inline constexpr const char* kFilterUser = "lp";
+
+// Makes a folder for the filters of a private scheduler (a driver caches folder, a folder they
+// leave marks in) as the install would: owned by kFilterUser, mode 0700, never world-writable.
+// Throws RigError when it cannot be made.
+void makeFilterFolder(const std::string& path);
+
 // True for the states a job does not leave by itself: stopped, canceled, aborted, completed.
 bool isFinalJobState(ipp_jstate_t state);
 
