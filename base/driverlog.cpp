@@ -138,7 +138,8 @@ int openLogForAppending(const char* path) {
     constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path, kFlags, 0600);
     if (fd < 0 && errno == ENOENT) {
-        (void)::mkdir(driverCachesPath("").c_str(), 0700);
+        // The open below tells whether the folder is usable; mkdir needs no answer of its own.
+        static_cast<void>(::mkdir(driverCachesPath("").c_str(), 0700));
         fd = ::open(path, kFlags, 0600);
     }
     if (fd < 0) {

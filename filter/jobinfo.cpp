@@ -126,7 +126,7 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
 
 JobInfo::~JobInfo() {
     // The ticket may carry secrets; it never outlives the job, whichever way the run ended.
-    (void)cleanEnvironment();
+    static_cast<void>(cleanEnvironment()); // logs its own failure
     if (options_ != nullptr) {
         cupsFreeOptions(optionCount_, options_);
     }
