@@ -3,6 +3,7 @@
 #include "base/driverlog.h"
 
 #include "platform/foundation/characterset.h"
+#include "platform/foundation/uniquefd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,29 +83,12 @@ std::optional<std::string> decodeIniBytes(std::string bytes) {
     return bytes;
 }
 
-// Closes a descriptor at the end of its scope.
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The ini file's whole text; nothing when the file is missing, is a symbolic link (the caches
 // folder may be shared, so a planted link is never followed), cannot be read, is too large or
 // does not decode as text.
 std::optional<std::string> readIniText() {
     const std::string path = driverCachesPath(kIniFileName);
-    FdCloser in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) {
         return std::nullopt;
     }
@@ -284,7 +268,7 @@ void writeLog(LogLevel level, const char* format, ...) {
     const std::string stamp = localTimeText();
     char path[1024];
     std::snprintf(path, sizeof path, "%s", driverCachesPath(kLogFileName).c_str());
-    FdCloser log(openLogForAppending(path));
+    platform::UniqueFd log(openLogForAppending(path));
     if (log.get() < 0) {
         return;
     }

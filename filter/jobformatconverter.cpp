@@ -10,6 +10,7 @@
 #include "filter/jobinfo.h"
 #include "filter/jobticketinfo.h"
 #include "filter/pstopsoptions.h"
+#include "platform/foundation/uniquefd.h"
 #include "platform/tqg/job.h"
 
 #include <array>
@@ -42,24 +43,6 @@ void reportError(const std::string& message) {
 // Where the options are among the filter's arguments and among pstops' arguments.
 constexpr int kOptionsArgument = 5;
 constexpr std::size_t kPstopsOptionsIndex = 5;
-
-// Closes a descriptor on every path out of a step unless released.
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // Closes a CUPS file on every path out of a step.
 struct CupsFileCloser {
@@ -292,7 +275,7 @@ int JobFormatConverter::createJobTicketFile(JobInfo& job) {
         return 1;
     }
     job.setTicketFileName(name);
-    FdCloser file(fd);
+    platform::UniqueFd file(fd);
 
     const std::shared_ptr<job_ticket_generator::JobTicketInfoIF> info = makeTicketData(job);
     if (!info) {

@@ -5,6 +5,7 @@
 
 #include "base/driverlog.h"
 #include "model/ppd/specialpagesplist.h"
+#include "platform/foundation/uniquefd.h"
 #include "platform/tqg/textconversion.h"
 
 #include <cerrno>
@@ -24,30 +25,21 @@ namespace {
 using quorvane_driver::toUtf8String;
 using quorvane_driver::toWideString;
 
-// Closes a descriptor at the end of its scope.
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 // The whole file, or nullopt when it is a symbolic link (TMPDIR may be shared, so a planted link
 // is never followed), not a regular file, cannot be read or is larger than the cap.
 std::optional<std::string> readWholeFile(const std::string& path) {
     // Non-blocking, so that a FIFO planted under the name cannot hold the job.
-    const FdCloser in{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const platform::UniqueFd in(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uintmax_t>(info.st_size) > kMaxSpecialPagesFileSize) {
         return std::nullopt;
     }
     std::string text;
     char buffer[8192];
     for (;;) {
-        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
