@@ -155,6 +155,9 @@ void setTicketGeneratorForTesting(TicketGeneratorCall call) {
 JobFormatConverter::JobFormatConverter(int argc, const char** argv)
     : jobInfo_(JobInfo::createJobInfo(argc, argv)) {}
 
+JobFormatConverter::JobFormatConverter(std::shared_ptr<JobInfo> jobInfo)
+    : jobInfo_(std::move(jobInfo)) {}
+
 JobFormatConverter::~JobFormatConverter() = default;
 
 bool JobFormatConverter::convertToMime() {

@@ -32,6 +32,8 @@ public:
     // Builds the job context from the filter arguments; a PPD that cannot be opened leaves
     // the converter without one, and convertToMime then fails at once.
     JobFormatConverter(int argc, const char** argv);
+    // A converter of a job context the caller made (null: convertToMime fails at once).
+    explicit JobFormatConverter(std::shared_ptr<JobInfo> jobInfo);
     virtual ~JobFormatConverter();
     JobFormatConverter(const JobFormatConverter&) = delete;
     JobFormatConverter& operator=(const JobFormatConverter&) = delete;

@@ -75,22 +75,43 @@ bool isOffOptionValue(const char* value) {
 std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
     const char* signature = __PRETTY_FUNCTION__;
     writeLog(LogLevel::Light, "%s: BEGIN", signature);
-    auto info = std::make_shared<JobInfo>();
     if (argc < 6 || argv == nullptr) {
         writeLog(LogLevel::Light, "%s: ERROR: Argument parameters error", signature);
         writeLog(LogLevel::Light, "%s: END", signature);
-        return info;
+        return std::make_shared<JobInfo>();
     }
 
     const char* ppdPath = std::getenv("PPD");
-    info->ppd_ = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
-    if (info->ppd_ == nullptr) {
+    ppd_file_t* ppd = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
+    if (ppd == nullptr) {
         writeLog(LogLevel::Full, "%s: ERROR: the PPD file (%s) cannot be opened", signature,
                  ppdPath != nullptr ? ppdPath : "PPD is not set");
         writeLog(LogLevel::Light, "%s: END", signature);
         return nullptr;
     }
+    auto info = fromArguments(argc, argv, ppd, true, signature);
+    writeLog(LogLevel::Light, "%s: END", signature);
+    return info;
+}
 
+std::shared_ptr<JobInfo> JobInfo::createJobInfoWithPPD(int argc, const char** argv,
+                                                       ppd_file_t* ppd) {
+    if (argc < 6 || argv == nullptr) {
+        writeLog(LogLevel::Light, "%s: ERROR: Argument parameters error", __PRETTY_FUNCTION__);
+        return std::make_shared<JobInfo>();
+    }
+    if (ppd == nullptr) {
+        writeLog(LogLevel::Full, "%s: ERROR: no PPD", __PRETTY_FUNCTION__);
+        return nullptr;
+    }
+    return fromArguments(argc, argv, ppd, false, __PRETTY_FUNCTION__);
+}
+
+std::shared_ptr<JobInfo> JobInfo::fromArguments(int argc, const char** argv, ppd_file_t* ppd,
+                                                bool ownsPPD, const char* signature) {
+    auto info = std::make_shared<JobInfo>();
+    info->ppd_ = ppd;
+    info->ownsPPD_ = ownsPPD;
     info->queueName_ = textOrEmpty(argv[0]);
     info->jobId_ = textOrEmpty(argv[1]);
     info->modelName_ = textOrEmpty(info->ppd_->modelname);
@@ -120,7 +141,6 @@ std::shared_ptr<JobInfo> JobInfo::createJobInfo(int argc, const char** argv) {
                  loggableValue(option.name, option.value).c_str());
     }
     writeLog(LogLevel::Full, "%s: ------------------------------", signature);
-    writeLog(LogLevel::Light, "%s: END", signature);
     return info;
 }
 
@@ -131,7 +151,7 @@ JobInfo::~JobInfo() {
         cupsFreeOptions(optionCount_, options_);
     }
     keyConversion_.reset();
-    if (ppd_ != nullptr) {
+    if (ppd_ != nullptr && ownsPPD_) {
         ppdClose(ppd_);
     }
 }

@@ -47,9 +47,15 @@ public:
     // by the environment variable PPD; an empty context (no PPD) when argc is below 6; nullptr
     // when the PPD is unset or cannot be opened.
     static std::shared_ptr<JobInfo> createJobInfo(int argc, const char** argv);
+    // The same on a PPD handle the caller opened and keeps (for a caller that runs many jobs on
+    // one PPD): its marks are reset to the defaults and the job's options marked on it, and the
+    // context leaves it open. nullptr when the handle is null.
+    static std::shared_ptr<JobInfo> createJobInfoWithPPD(int argc, const char** argv,
+                                                         ppd_file_t* ppd);
 
     JobInfo() = default;
-    // Removes the ticket file when it is still there, frees the options and closes the PPD.
+    // Removes the ticket file when it is still there, frees the options and closes the PPD it
+    // opened.
     ~JobInfo();
     JobInfo(const JobInfo&) = delete;
     JobInfo& operator=(const JobInfo&) = delete;
@@ -100,6 +106,11 @@ public:
     [[nodiscard]] bool cleanEnvironment();
 
 private:
+    // Fills the context from argv on the open PPD (argc of at least 6); signature names the
+    // caller in the log.
+    static std::shared_ptr<JobInfo> fromArguments(int argc, const char** argv, ppd_file_t* ppd,
+                                                  bool ownsPPD, const char* signature);
+
     std::string jobId_;
     std::string user_;
     std::string title_;
@@ -113,6 +124,7 @@ private:
     int optionCount_ = 0;
     cups_option_t* options_ = nullptr;
     ppd_file_t* ppd_ = nullptr;
+    bool ownsPPD_ = true;
     std::shared_ptr<PSDKeyConversionWrapper> keyConversion_;
     OptionMap optionMap_;
     std::map<std::string, std::string> settledItems_;

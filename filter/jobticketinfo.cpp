@@ -182,6 +182,10 @@ std::string JobTicketInfo::cutText(const std::string& text, std::size_t limit) {
 }
 
 JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath)
+    : JobTicketInfo(jobInfo, bundlePath, nullptr) {}
+
+JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath,
+                             std::shared_ptr<qz::CapsDB> capsDB)
     : bundlePath_(bundlePath) {
     const char* signature = __PRETTY_FUNCTION__;
     qz::writeLog(qz::LogLevel::Light, "BEGIN: %s", signature);
@@ -194,7 +198,7 @@ JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bund
     tempDirectory_ = L"/tmp";
 
     mediaCatalogAccess_ = std::make_shared<qz::MediaCatalogAccess>();
-    createCapsDB(jobInfo);
+    createCapsDB(jobInfo, std::move(capsDB));
 
     const char* metric = jobInfo.getCupsOption(std::string(qz::vocabulary::psd_useMetricSystem));
     const std::string metricValue =
@@ -283,11 +287,12 @@ bool JobTicketInfo::extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
     return true;
 }
 
-void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo) {
+void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo, std::shared_ptr<qz::CapsDB> capsDB) {
     const char* signature = __PRETTY_FUNCTION__;
     qz::writeLog(qz::LogLevel::Light, "BEGIN : %s", signature);
     qz::writeLog(qz::LogLevel::Full, "\tcreateCapsDB:\t(PSD_Key, PSD_Value) --------------> ");
-    capsDB_ = qz::CapsDBWrapper::wrapperWithPPD(jobInfo.ppd());
+    capsDB_ = capsDB ? std::make_shared<qz::CapsDBWrapper>(std::move(capsDB))
+                     : qz::CapsDBWrapper::wrapperWithPPD(jobInfo.ppd());
     std::map<std::string, std::string> values;
     try {
         for (const auto& entry : KeywordConverter::mapItemnamePsd2Tqg()) {
@@ -445,8 +450,14 @@ std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo) {
 
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
                                                   const std::string& bundlePath) {
+    return newJobTicketInfo(jobInfo, bundlePath, nullptr);
+}
+
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
+                                                  const std::string& bundlePath,
+                                                  std::shared_ptr<qz::CapsDB> capsDB) {
     try {
-        return std::make_shared<JobTicketInfo>(jobInfo, bundlePath);
+        return std::make_shared<JobTicketInfo>(jobInfo, bundlePath, std::move(capsDB));
     } catch (const std::exception& error) {
         qz::writeLog(qz::LogLevel::Full, "ERROR: the ticket data could not be made: %s",
                      error.what());

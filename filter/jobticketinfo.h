@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace qz {
+class CapsDB;
 class CapsDBWrapper;
 class JobInfo;
 class MediaCatalogAccess;
@@ -33,6 +34,11 @@ public:
     // bundle folder. Throws when the construction fails (a custom paper maximum that is not
     // an integer).
     JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath);
+    // The same on a settings database the caller built beforehand from the job's PPD (for a
+    // caller that makes many tickets on one PPD); the job's values are set into that database.
+    // A null database is built from the PPD as above.
+    JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath,
+                  std::shared_ptr<qz::CapsDB> capsDB);
     ~JobTicketInfo() override;
 
     [[nodiscard]] int clear() override;
@@ -67,7 +73,7 @@ public:
     static std::string cutText(const std::string& text, std::size_t limit);
 
 private:
-    void createCapsDB(const qz::JobInfo& jobInfo);
+    void createCapsDB(const qz::JobInfo& jobInfo, std::shared_ptr<qz::CapsDB> capsDB);
     [[nodiscard]] bool extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
                                                     const std::string& name,
                                                     std::string& result) const;
@@ -102,5 +108,9 @@ std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo);
 // The same with the key lists of the given bundle folder.
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
                                                   const std::string& bundlePath);
+// The same on a settings database built beforehand from the job's PPD (see the constructor).
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
+                                                  const std::string& bundlePath,
+                                                  std::shared_ptr<qz::CapsDB> capsDB);
 
 } // namespace job_ticket_generator
