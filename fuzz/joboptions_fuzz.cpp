@@ -1,10 +1,11 @@
 // Fuzz target of a print job's options and job context: the first input line is the options
 // argument CUPS hands the filter, every further line an item name the ticket data asks for. The
-// context is built on the reference PPD and every lookup answers a value of the options or none;
-// the options chosen for pstops read back whole through cupsParseOptions.
+// context is marked on the reference PPD (opened once) and every lookup answers a value of the
+// options or none; the options chosen for pstops read back whole through cupsParseOptions.
 // fuzz-deps: qzfilter qzresourcepaths
 #include "filter/jobinfo.h"
 #include "filter/pstopsoptions.h"
+#include "fuzz/jobsupport.h"
 #include "platform/tqg/textconversion.h"
 #include "qz/resourcepaths.h"
 
@@ -42,33 +43,14 @@ bool pointsIntoOptions(const qz::JobInfo& info, const char* value) {
 
 } // namespace
 
-// libcups keeps a few strings of the PPD cache that cupsMarkOptions builds after ppdClose;
-// that is the library's own, not the filter's. libcups has no frame pointers, so only the slow
-// unwinder sees the cache function on those stacks.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_ppdCacheCreateWithPPD\n";
-}
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        setenv("PPD", qz::ReferencePpdPath, 1);
-        return true;
-    }();
-    (void)ready;
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (input.find('\0') != std::string::npos) {
         return 0; // argv texts end at their first NUL
     }
     std::vector<std::string> parts = lines(input);
     const std::string options = parts.empty() ? std::string() : parts.front();
-    const char* argv[] = {"fuzzqueue", "17", "user", "title", "1", options.c_str()};
-    auto info = qz::JobInfo::createJobInfo(6, argv);
-    if (!info) {
-        __builtin_trap(); // the reference PPD always opens
-    }
+    const auto info = qzfuzz::referenceJob({"fuzzqueue", "17", "user", "title", "1", options});
     (void)info->jobOrientation();
     const std::vector<qz::PstopsOption> chosen =
         qz::pstopsOptions(info->optionMap(), info->jobOptions(), info->settledItems());

@@ -2,10 +2,11 @@
 // options argument, the rest the special-pages file capsquery kept for the job. The job context
 // on the reference PPD, its ticket data and the JDF ticket are built from it; a ticket that the
 // generator answers must be well-formed XML, and the special-pages file is always consumed or
-// left, never half-read into a crash.
+// left, never half-read into a crash. PPD and settings database are built once (jobsupport.h).
 // fuzz-deps: qzfilter qzresourcepaths
 #include "filter/jobinfo.h"
 #include "filter/jobticketinfo.h"
+#include "fuzz/jobsupport.h"
 #include "platform/tqg/job.h"
 #include "qz/resourcepaths.h"
 
@@ -36,7 +37,6 @@ std::string gTmpDir;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/qz-jobticket-fuzz-XXXXXX";
     gTmpDir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-    setenv("PPD", qz::ReferencePpdPath, 1);
     setenv("TMPDIR", gTmpDir.c_str(), 1);
     std::atexit([] {
         if (gTmpDir != "/tmp") {
@@ -45,14 +45,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         }
     });
     return 0;
-}
-
-// libcups keeps a few strings of the PPD cache that cupsMarkOptions builds after ppdClose.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_ppdCacheCreateWithPPD\n";
-}
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,12 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(plistPath, std::ios::binary) << input.substr(lineEnd + 1);
         options += std::string(" psp_uuid=") + kUuid;
     }
-    const char* argv[] = {"fuzzqueue", "23", "user", "title", "1", options.c_str()};
-    auto job = qz::JobInfo::createJobInfo(6, argv);
-    if (!job) {
-        __builtin_trap(); // the reference PPD always opens
-    }
-    auto info = job_ticket_generator::newJobTicketInfo(*job, bundlePath());
+    const auto job = qzfuzz::referenceJob({"fuzzqueue", "23", "user", "title", "1", options});
+    auto info =
+        job_ticket_generator::newJobTicketInfo(*job, bundlePath(), qzfuzz::referenceCapsDBCopy());
     if (info) {
         job_ticket_generator::Job generator;
         char* text = nullptr;
