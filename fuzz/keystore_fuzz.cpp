@@ -1,78 +1,106 @@
-// Fuzz target of the private PPD keyword store reader: the input is cut into PPD chunk lines
-// (one per input line) of a real PPD, read back with libcups, joined, Base64-decoded, inflated
-// and parsed as a property list, as the dialog and the filter read a queue's PPD.
+// Fuzz target of the private PPD keyword store reader: the input is the stored value (after a
+// first byte that says how the chain is kept), compressed and Base64-encoded as capsquery's
+// writer does it, cut into the chunk lines of a queue's PPD, read back with libcups, joined,
+// decoded, inflated and parsed as a property list, as the dialog and the filter read a PPD; the
+// same chain stored as the permanent values goes through their reader into the settings
+// database. An intact chain reads back to exactly the stored bytes.
+// fuzz-deps: qzmodel qzfoundation qzresourcepaths
+#include "fuzz/storedppdsupport.h"
+#include "model/database/capsdb.h"
+#include "model/items/commonitem.h"
 #include "model/ppd/dynamicppdreader.h"
+#include "model/ppd/permanentvaluesstore.h"
 #include "model/ppd/ppd.h"
+#include "model/ppd/qvppdupdater.h"
+#include "qz/resourcepaths.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cups/ppd.h>
 #include <string>
-#include <unistd.h>
-
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <string_view>
+#include <vector>
 
 namespace {
 
-const char kHeader[] = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
-                       "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
-                       "*PCFileName: \"FUZZ.PPD\"\n*Manufacturer: \"Fuzz\"\n*Product: \"(Fuzz)\"\n"
-                       "*ModelName: \"Fuzz\"\n*ShortNickName: \"Fuzz\"\n*NickName: \"Fuzz\"\n";
+// How the chain of chunk lines is kept in the PPD.
+enum class Chain { Intact, WrongCount, NoTerminator, ChunkMissing, ChunkDamaged, Count };
 
-// Only Base64 characters and "=" reach a chunk, as the scheduler's status lines carry them;
-// everything else ends the line.
-std::string chunkLines(const std::uint8_t* data, std::size_t size) {
+// The "PPD: " status lines of the encoded text under key, as capsquery's writer prints them,
+// changed as the chain form says.
+std::string statusLines(const std::string& key, const std::string& encoded, Chain chain) {
+    std::vector<std::string> chunks;
+    for (std::size_t start = 0; start < encoded.size(); start += qz::kPPDChunkLength) {
+        chunks.push_back(encoded.substr(start, qz::kPPDChunkLength));
+    }
+    const std::size_t count = chunks.size();
+    if (chain == Chain::ChunkDamaged && !chunks.empty()) {
+        chunks[count / 2][chunks[count / 2].size() / 2] = '*';
+    }
     std::string lines;
-    std::string chunk;
-    int index = 0;
-    auto flush = [&]() {
-        lines += "*QZFuzz." + std::to_string(index++) + ": " + chunk + "\n";
-        chunk.clear();
-    };
-    for (std::size_t i = 0; i < size && index < 100000; ++i) {
-        const char c = static_cast<char>(data[i]);
-        const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
-        if (base64) {
-            chunk += c;
-        } else if (c == '\n') {
-            flush();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (chain != Chain::ChunkMissing || i != count / 2) {
+            lines += "PPD: " + key + "." + std::to_string(i) + "=" + chunks[i] + "\n";
         }
     }
-    if (!chunk.empty()) {
-        flush();
+    if (chain != Chain::NoTerminator) {
+        lines += "PPD: " + key + "." + std::to_string(count) + "=\n";
     }
+    lines += "PPD: " + key +
+             ".num=" + std::to_string(chain == Chain::WrongCount ? count + 1 : count) + "\n";
     return lines;
+}
+
+bool sameBytes(const qz::DynamicPPDReader::Data& data, std::string_view bytes) {
+    return data.size() == bytes.size() &&
+           std::string_view(reinterpret_cast<const char*>(data.data()), data.size()) == bytes;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The reader also decodes directly, without a PPD.
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::optional<qz::DynamicPPDReader::Data> inflated =
-        qz::DynamicPPDReader::decompressByteData(qz::DynamicPPDReader::decodeBase64String(text));
-    if (inflated) {
-        platform::propertyListFromData(
-            std::string_view(reinterpret_cast<const char*>(inflated->data()), inflated->size()));
-    }
-
-    char path[] = "/tmp/qz-keystore-fuzz-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
+    if (size == 0) {
         return 0;
     }
-    const std::string ppdText = kHeader + chunkLines(data, size);
-    const bool written =
-        write(fd, ppdText.data(), ppdText.size()) == static_cast<ssize_t>(ppdText.size());
-    close(fd);
-    ppd_file_t* ppd = written ? ppdOpenFile(path) : nullptr;
-    unlink(path);
-    if (ppd != nullptr) {
-        auto reader = qz::DynamicPPDReader::readerWithPPD(ppd);
-        reader->dictionaryForPPDKey("QZFuzz");
-        ppdClose(ppd);
+    const auto chain = static_cast<Chain>(data[0] % static_cast<unsigned>(Chain::Count));
+    const std::string_view stored(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string encoded = qz::QVPPDUpdater::encodedText(stored);
+
+    // The decoder on its own gives back what the writer encoded.
+    const auto inflated =
+        qz::DynamicPPDReader::decompressByteData(qz::DynamicPPDReader::decodeBase64String(encoded));
+    if (!inflated || !sameBytes(*inflated, stored)) {
+        __builtin_trap();
     }
+    (void)platform::propertyListFromData(stored);
+
+    const std::string lines =
+        statusLines("QZFuzz", encoded, chain) + statusLines(qz::kPSDValuesKey, encoded, chain);
+    ppd_file_t* ppd = qzfuzz::openPPD(qzfuzz::kSmallPPD, qzfuzz::ppdLinesOfStatusLines(lines));
+    if (ppd == nullptr) {
+        __builtin_trap();
+    }
+    {
+        const auto wrapper = qz::PPD::ppdWithPPDStruct(ppd);
+        const qz::DynamicPPDReader reader(wrapper);
+        const auto read = reader.dataForPPDKey("QZFuzz");
+        if (chain == Chain::Intact && (!read || !sameBytes(*read, stored))) {
+            __builtin_trap();
+        }
+        (void)reader.dictionaryForPPDKey("QZFuzz");
+        (void)reader.arrayForPPDKey("QZFuzz");
+
+        // The permanent values reader hands what it finds to a database of the listed items.
+        static const std::string list =
+            std::string(qz::BundlePlistsDir) + "/permanent_psditems.plist";
+        const qz::PSDValuePPDStore values(wrapper, list);
+        (void)values.QV_loadPSDKeyValue();
+        qz::CapsDB db;
+        for (const char* name : {"pmc_onlist", "pmc_offlist"}) {
+            db.addItem(qz::CommonItem::commonItemWithName(name, qz::Value::valueWithString(""),
+                                                          true, false, 1));
+        }
+        values.loadValuesToCapsDB(db);
+    }
+    ppdClose(ppd);
     return 0;
 }
