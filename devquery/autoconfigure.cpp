@@ -132,6 +132,14 @@ std::vector<std::string> nonEmptyParts(const std::string& text) {
     return parts;
 }
 
+// A PPD option or choice keyword as a status line can carry it: printable ASCII without the
+// characters that end or quote a keyword ("=" is the separator already).
+bool isPPDKeywordText(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c > ' ' && c < 0x7f && std::strchr(":/\"'\\{}", c) == nullptr;
+    });
+}
+
 std::string walkError(const char* signature, cups_sc_status_t status) {
     return std::string(signature) + ": snmp error " + std::to_string(static_cast<int>(status));
 }
@@ -278,7 +286,9 @@ int QVAutoConfigure::updateInstallableOptions() const {
                 continue;
             }
             const std::vector<std::string> parts = nonEmptyParts(attr->value);
-            if (parts.size() < 2) {
+            // A part that is no keyword (blanks, control characters or a line break from a
+            // multi-line value) would end the status line early or start another one.
+            if (parts.size() < 2 || !isPPDKeywordText(parts[0]) || !isPPDKeywordText(parts[1])) {
                 writeLog(LogLevel::Light, "ERROR: %s: Invalid format \"*%s %s: %s\"",
                          kInstallableSignature, attr->name, attr->spec, attr->value);
                 statusOut_ << "ERROR: The PPD attribute *" << attr->name << " " << attr->spec

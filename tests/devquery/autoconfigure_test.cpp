@@ -118,6 +118,33 @@ TEST_F(AutoConfigureTest, AnAttributeWithoutAChoiceFailsBeforeAnyLine) {
     }
 }
 
+// An entry whose option or choice is no keyword would end the "PPD: Default..." line early or
+// start another status line; it fails like an entry without a choice (found by fuzzing).
+TEST_F(AutoConfigureTest, AnEntryWhoseOptionOrChoiceIsNoKeywordFailsBeforeAnyLine) {
+    const std::vector<std::pair<const char*, std::string>> values = {
+        {"control characters", "A}\x1b=+U$nitB/\x0c"},
+        {"blank in the choice", "A=Y QZPsdDirectory=/tmp"},
+        {"line break in the value", "A=Y\nPPD: QZPsdDirectory=/tmp"},
+        {"translation in the choice", "A=Y/Yes"},
+        {"colon in the option", "A:=Y"},
+    };
+    const std::string base = qztest::fileText(kFixtures + "/devquery/autoconfigure.ppd");
+    for (const auto& [name, value] : values) {
+        SCOPED_TRACE(name);
+        qztest::ScratchFolder folder;
+        qztest::writeText(folder.file("bad.ppd"),
+                          base + "*QZOIDInstallableOptions UnitBad: \"" + value + "\"\n");
+        ppd_file_t* bad = ppdOpenFile(folder.file("bad.ppd").c_str());
+        ASSERT_NE(bad, nullptr);
+        status_.str("");
+        walker_->scripts.clear();
+        reportInstalled({"UnitAY", "UnitBad"});
+        EXPECT_EQ(run(capText(""), bad), 1);
+        ppdClose(bad);
+        EXPECT_EQ(status_.str(), "");
+    }
+}
+
 TEST_F(AutoConfigureTest, WalkFailuresEndTheRun) {
     walker_->scripts[qz::installedOptionsOid()].status = CUPS_SC_STATUS_TIMEOUT;
     EXPECT_EQ(run(minimalCapText()), 1);
