@@ -47,6 +47,30 @@ inline std::string storedLines(std::string_view input, std::initializer_list<con
     return ppdLinesOfStatusLines(status.str());
 }
 
+// The PPD lines of the bytes stored under key in the writer's chunked form, encoded with the
+// writer's own encoder but without its key and text checks, so that keywords the writer does not
+// store (those the PPD's static configuration owns) and any bytes can be stored too.
+inline std::string encodedPPDLines(const std::string& key, std::string_view bytes) {
+    const std::string encoded = qz::QVPPDUpdater::encodedText(bytes);
+    std::string status;
+    std::size_t index = 0;
+    for (std::size_t start = 0; start < encoded.size(); start += qz::kPPDChunkLength, ++index) {
+        status += "PPD: " + key + "." + std::to_string(index) + "=" +
+                  encoded.substr(start, qz::kPPDChunkLength) + "\n";
+    }
+    status += "PPD: " + key + "." + std::to_string(index) + "=\n";
+    status += "PPD: " + key + ".num=" + std::to_string(index) + "\n";
+    return ppdLinesOfStatusLines(status);
+}
+
+// The PPD lines of the input stored under key: as the XML of the property list it reads as,
+// else as its raw bytes (encodedPPDLines).
+inline std::string propertyListPPDLines(const std::string& key, std::string_view input) {
+    const auto value = platform::propertyListFromData(input);
+    const auto xml = value ? platform::propertyListToXML(*value) : std::nullopt;
+    return encodedPPDLines(key, xml ? std::string_view(*xml) : input);
+}
+
 // A PPD of the base text and the extra lines, opened with libcups; nullptr when it does not
 // open. The file is removed at once (the handle keeps what it read).
 inline ppd_file_t* openPPD(const std::string& base, const std::string& extraLines) {
