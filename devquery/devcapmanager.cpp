@@ -46,6 +46,13 @@ bool isIPv6Character(char c) {
            c == '.';
 }
 
+// An IPv6 literal as a URL carries it: the zone separator "%" written as "%25" (RFC 6874), so
+// that "fe80::1%eth0" does not read as a broken percent escape.
+std::string uriIPv6Literal(const std::string& bare) {
+    const std::size_t zone = bare.find('%');
+    return zone == std::string::npos ? bare : bare.substr(0, zone) + "%25" + bare.substr(zone + 1);
+}
+
 // Logs a libdevtalk failure of the operation named by signature.
 void logTqException(const char* signature, const devtalk::TqRuntimeException& e) {
     writeLog(LogLevel::Full, "%s: TqRuntimeException code %d", signature, e.getCode());
@@ -356,7 +363,7 @@ CMacDevCapManager::~CMacDevCapManager() {
 
 std::string CMacDevCapManager::endpointURL() const {
     const std::string bare = bareAddress(address_);
-    std::string url = "http://" + (isIPv6Literal(bare) ? "[" + bare + "]" : bare);
+    std::string url = "http://" + (isIPv6Literal(bare) ? "[" + uriIPv6Literal(bare) + "]" : bare);
     if (port_ != kJmfHttpPort) {
         url += ":" + std::to_string(port_);
     }
@@ -424,6 +431,93 @@ std::string CMacDevCapManager::answerFromPrinter(const PrinterQuery& query) {
     return result;
 }
 
+namespace {
+
+constexpr const char* kSendSignature =
+    "std::string CMacDevCapManager::sendRequestAndReturnResponse("
+    "const std::string &, const std::string &, long *)";
+
+// The exchange on an open connection to host within the clock's limit (what
+// sendRequestAndReturnResponse does once connected); lastStatus receives the status seen.
+std::string exchangeWithin(http_t* http, const std::string& host, const std::string& url,
+                           const std::string& request, long* status, ExchangeClock& clock,
+                           long& lastStatus) {
+    const char* const signature = kSendSignature;
+    // Every wait inside libcups (sending, the status line and the header lines, each block of
+    // the body) asks the clock after each idle slice whether to go on.
+    httpSetTimeout(http, kDeviceQueryWaitSlice.count() / 1000.0, &ExchangeClock::keepWaiting,
+                   &clock);
+
+    // libcups writes the Host header from this: with the port, an IPv6 literal in brackets,
+    // and a loopback peer as "localhost".
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_HOST, host.c_str());
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, kJmfQueryContentType);
+    char length[32];
+    std::snprintf(length, sizeof length, "%zd", static_cast<ssize_t>(request.size()));
+    httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, length);
+    if (httpPost(http, url.c_str()) != 0 ||
+        httpWrite2(http, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
+        httpFlushWrite(http) < 0) {
+        if (clock.over()) {
+            clock.logOver(signature);
+        } else {
+            writeLog(LogLevel::Full, "%s: the request could not be sent", signature);
+        }
+        return "";
+    }
+    while (!httpWait(http, static_cast<int>(kDeviceQueryWaitSlice.count()))) {
+        if (clock.over()) {
+            clock.logOver(signature);
+            return "";
+        }
+    }
+    // libcups hands on whatever number the status line holds, also one its enumeration cannot
+    // hold, so the status is kept as a number.
+    const long code = static_cast<long>(httpUpdate(http));
+    if (status != nullptr) {
+        *status = code;
+    }
+    lastStatus = code;
+    if (clock.over()) {
+        clock.logOver(signature);
+        return "";
+    }
+    if (code != static_cast<long>(HTTP_STATUS_OK)) {
+        writeLog(LogLevel::Full, "%s: HTTP status %ld", signature, code);
+        return "";
+    }
+    std::string body;
+    char block[kJmfReadBlockSize];
+    ssize_t got;
+    while ((got = httpRead2(http, block, sizeof block)) > 0) {
+        if (body.size() + static_cast<std::size_t>(got) > kMaxDevCapsBytes) {
+            writeLog(LogLevel::Full, "%s: response longer than %zu bytes", signature,
+                     kMaxDevCapsBytes);
+            return "";
+        }
+        body.append(block, static_cast<std::size_t>(got));
+        if (clock.over()) {
+            break;
+        }
+    }
+    // A read that the clock ended looks like the end of the body; the clock tells them apart.
+    if (clock.over()) {
+        clock.logOver(signature);
+        return "";
+    }
+    if (got < 0) {
+        writeLog(LogLevel::Full, "%s: the answer broke off after %zu bytes", signature,
+                 body.size());
+        return "";
+    }
+    writeLog(LogLevel::Full, "END %s\n\tresponse = %s\n\tstatusCode = %ld", signature,
+             firstCharacters(body).c_str(), code);
+    return body;
+}
+
+} // namespace
+
 std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& url,
                                                             const std::string& request,
                                                             long* status) {
@@ -458,76 +552,18 @@ std::string CMacDevCapManager::sendRequestAndReturnResponse(const std::string& u
         }
         return "";
     }
-    // Every wait inside libcups (sending, the status line and the header lines, each block of
-    // the body) asks the clock after each idle slice whether to go on.
-    httpSetTimeout(http.get(), kDeviceQueryWaitSlice.count() / 1000.0, &ExchangeClock::keepWaiting,
-                   &clock);
+    return exchangeWithin(http.get(), host, url, request, status, clock, lastStatusCode_);
+}
 
-    // libcups writes the Host header from this: with the port, an IPv6 literal in brackets,
-    // and a loopback peer as "localhost".
-    httpClearFields(http.get());
-    httpSetField(http.get(), HTTP_FIELD_HOST, host.c_str());
-    httpSetField(http.get(), HTTP_FIELD_CONTENT_TYPE, kJmfQueryContentType);
-    char length[32];
-    std::snprintf(length, sizeof length, "%zd", static_cast<ssize_t>(request.size()));
-    httpSetField(http.get(), HTTP_FIELD_CONTENT_LENGTH, length);
-    if (httpPost(http.get(), url.c_str()) != 0 ||
-        httpWrite2(http.get(), request.data(), request.size()) !=
-            static_cast<ssize_t>(request.size()) ||
-        httpFlushWrite(http.get()) < 0) {
-        if (clock.over()) {
-            clock.logOver(signature);
-        } else {
-            writeLog(LogLevel::Full, "%s: the request could not be sent", signature);
-        }
+std::string CMacDevCapManager::exchangeOnConnection(http_t* http, const std::string& url,
+                                                    const std::string& request, long* status) {
+    ExchangeClock clock(bounds_);
+    if (clock.stopped()) {
+        clock.logOver(kSendSignature);
         return "";
     }
-    while (!httpWait(http.get(), static_cast<int>(kDeviceQueryWaitSlice.count()))) {
-        if (clock.over()) {
-            clock.logOver(signature);
-            return "";
-        }
-    }
-    const http_status_t code = httpUpdate(http.get());
-    if (status != nullptr) {
-        *status = code;
-    }
-    lastStatusCode_ = code;
-    if (clock.over()) {
-        clock.logOver(signature);
-        return "";
-    }
-    if (code != HTTP_STATUS_OK) {
-        writeLog(LogLevel::Full, "%s: HTTP status %d", signature, static_cast<int>(code));
-        return "";
-    }
-    std::string body;
-    char block[kJmfReadBlockSize];
-    ssize_t got;
-    while ((got = httpRead2(http.get(), block, sizeof block)) > 0) {
-        if (body.size() + static_cast<std::size_t>(got) > kMaxDevCapsBytes) {
-            writeLog(LogLevel::Full, "%s: response longer than %zu bytes", signature,
-                     kMaxDevCapsBytes);
-            return "";
-        }
-        body.append(block, static_cast<std::size_t>(got));
-        if (clock.over()) {
-            break;
-        }
-    }
-    // A read that the clock ended looks like the end of the body; the clock tells them apart.
-    if (clock.over()) {
-        clock.logOver(signature);
-        return "";
-    }
-    if (got < 0) {
-        writeLog(LogLevel::Full, "%s: the answer broke off after %zu bytes", signature,
-                 body.size());
-        return "";
-    }
-    writeLog(LogLevel::Full, "END %s\n\tresponse = %s\n\tstatusCode = %ld", signature,
-             firstCharacters(body).c_str(), static_cast<long>(code));
-    return body;
+    return exchangeWithin(http, bareAddress(address_), url, request, status, clock,
+                          lastStatusCode_);
 }
 
 int* cancelFlagForCups(const volatile std::sig_atomic_t* stopFlag) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cups/http.h>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,11 @@ public:
     // status seen (it is left alone when no answer came).
     std::string sendRequestAndReturnResponse(const std::string& url, const std::string& request,
                                              long* status);
+    // The same exchange over a connection the caller opened (and closes), within the same
+    // bounds: posts request to url and answers the body of a 200 response; "" on the failures
+    // above that follow the connection.
+    std::string exchangeOnConnection(http_t* http, const std::string& url,
+                                     const std::string& request, long* status);
 
     // "http://<address>[:<port>]/webJmf", IPv6 literals in brackets, the port only when not 80.
     std::string endpointURL() const;

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -287,10 +290,87 @@ TEST(DevCapAddress, UrlAndHostHeaderBracketIPv6AndNameOnlyAPortOtherThan80) {
         {"127.0.0.5", 8080, "http://127.0.0.5:8080/webJmf"},
         {"::1", 80, "http://[::1]/webJmf"},
         {"[::1]", 8081, "http://[::1]:8081/webJmf"},
+        // The zone separator is escaped, else the URL does not read back (found by fuzzing).
+        {"fe80::1%eth0", 80, "http://[fe80::1%25eth0]/webJmf"},
+        {"[fe80::1%eth0]", 8080, "http://[fe80::1%25eth0]:8080/webJmf"},
     };
     for (const auto& c : cases) {
         qz::CMacDevCapManager manager(c.address, c.port);
         EXPECT_EQ(manager.endpointURL(), c.url);
+    }
+}
+
+// A printer end on a local socket of the test's own folder that answers fixed bytes: the
+// exchange runs on a connection the test opened, nothing goes over the network.
+class RawAnswerPrinter {
+public:
+    RawAnswerPrinter() {
+        char folder[] = "/tmp/qz-devcap-raw-XXXXXX";
+        EXPECT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        path_ = folder_ + "/printer.sock";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 1), 0);
+    }
+    ~RawAnswerPrinter() {
+        close(listener_);
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Posts the manager's query and answers the bytes; the body read and the status seen.
+    std::pair<std::string, long> exchange(qz::CMacDevCapManager& manager,
+                                          const std::string& bytes) {
+        http_t* http = httpConnect2(path_.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                                    1000, nullptr);
+        EXPECT_NE(http, nullptr);
+        const int printer = accept(listener_, nullptr, nullptr);
+        EXPECT_EQ(send(printer, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+        shutdown(printer, SHUT_WR);
+        long status = -1;
+        std::string body = manager.exchangeOnConnection(http, manager.endpointURL(),
+                                                        manager.createJMFQueryDevCap(), &status);
+        httpClose(http);
+        close(printer);
+        return {body, status};
+    }
+
+private:
+    std::string folder_;
+    std::string path_;
+    int listener_ = -1;
+};
+
+// The status is taken as the printer sends it, also a number outside libcups's list of statuses
+// (found by fuzzing: such a status was kept in the enumeration type, which cannot hold it).
+TEST(DevCapRawAnswer, StatusAndBodyAreReadAsThePrinterSentThem) {
+    const struct {
+        const char* name;
+        std::string answer;
+        long status;
+        std::string body;
+    } cases[] = {
+        {"ok", "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n<JMF/>", 200, "<JMF/>"},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n<JM\r\n3\r\nF/>\r\n0\r\n\r\n",
+         200, "<JMF/>"},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404, ""},
+        {"status outside the list",
+         "HTTP/1.1 1100 Continue(\r\n\r\nHTTP1/.1 200 OK\r\nCotent-Length: 5\r\n\r\n<JMV/", 1100,
+         ""},
+    };
+    RawAnswerPrinter printer;
+    qz::CMacDevCapManager manager("127.0.0.1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [body, status] = printer.exchange(manager, c.answer);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(manager.lastStatusCode(), c.status);
+        EXPECT_EQ(body, c.body);
     }
 }
 
