@@ -33,11 +33,13 @@ std::string CapsDBWrapper::itemValueString(const std::string& itemName) const {
     if (!capsDB_) {
         return std::string();
     }
-    const PSDItemPtr item = capsDB_->item(itemName);
+    // Read in place: the ticket data reads hundreds of items per job, and a copy of each (what
+    // CapsDB::item answers) is not needed to read its value.
+    const PSDItemPtr item = capsDB_->psdItemDict().objectForKey(itemName);
     if (!item) {
         return std::string();
     }
-    if (const auto range = std::dynamic_pointer_cast<RangeItem>(item)) {
+    if (const auto range = std::dynamic_pointer_cast<const RangeItem>(item)) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", range->realValue());
         return text;
