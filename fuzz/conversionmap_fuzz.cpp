@@ -6,7 +6,7 @@
 // fuzz-deps: qzfilter qzmodel qzfoundation
 #include "filter/jobinfo.h"
 #include "fuzz/storedppdsupport.h"
-#include "model/psdkeyconversion.h"
+#include "model/ppd/psdkeyconversion.h"
 
 #include <cctype>
 #include <cstddef>

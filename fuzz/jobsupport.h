@@ -6,7 +6,7 @@
 
 #include "filter/capsdbwrapper.h"
 #include "filter/jobinfo.h"
-#include "model/capsdb.h"
+#include "model/database/capsdb.h"
 #include "qz/resourcepaths.h"
 
 #include <cups/ppd.h>
@@ -59,7 +59,9 @@ inline std::shared_ptr<qz::CapsDB> referenceCapsDBCopy() {
         return db;
     }();
     auto copy = std::make_shared<qz::CapsDB>();
-    copy->setPsdItemDict(*reference->itemDict());
+    for (const auto& item : reference->itemList()) {
+        copy->addItem(item);
+    }
     return copy;
 }
 

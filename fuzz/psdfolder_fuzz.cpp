@@ -5,7 +5,7 @@
 // at exit), and the settings database is built from it as a job and the dialog build it, then
 // validated, restored and snapshotted.
 // fuzz-deps: qzmodel qzfoundation
-#include "model/capsdb.h"
+#include "model/database/capsdb.h"
 
 #include <cstddef>
 #include <cstdint>
