@@ -142,6 +142,28 @@ TEST_F(JobInfoTest, ThePPDIsMarkedWithDefaultsThenTheJobsChoices) {
     EXPECT_STREQ(color->choice, "CMYK");
 }
 
+// Many jobs on one handle (as the fuzz targets run them): each starts from the PPD's defaults,
+// so no choice of an earlier job stays marked, and the handle stays open after every context.
+TEST_F(JobInfoTest, JobsOnACallersPPDStartFromItsDefaultsAndLeaveItOpen) {
+    ppd_file_t* ppd = ppdOpenFile(ppdPath().c_str());
+    ASSERT_NE(ppd, nullptr);
+    for (const char* options : {"Duplex=DuplexTumble", "", "Duplex=DuplexTumble"}) {
+        SCOPED_TRACE(options);
+        FilterArgs args = qztest::jobArgs(options);
+        auto info = qz::JobInfo::createJobInfoWithPPD(args.argc(), args.argv(), ppd);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->ppd(), ppd);
+        ppd_choice_t* duplex = ppdFindMarkedChoice(ppd, "Duplex");
+        ASSERT_NE(duplex, nullptr);
+        EXPECT_STREQ(duplex->choice, *options != '\0' ? "DuplexTumble" : "None");
+    }
+    // Still open and readable once the contexts are gone.
+    EXPECT_NE(ppdFindOption(ppd, "Duplex"), nullptr);
+    ppdClose(ppd);
+    FilterArgs args = qztest::jobArgs("");
+    EXPECT_EQ(qz::JobInfo::createJobInfoWithPPD(args.argc(), args.argv(), nullptr), nullptr);
+}
+
 TEST_F(JobInfoTest, MissingFileVersionAndModelNameGiveEmptyTexts) {
     writePPD(qztest::referencePPDText({}, {"*FileVersion:", "*ModelName:"}));
     auto info = create(qztest::jobArgs(""));

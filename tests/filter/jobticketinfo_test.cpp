@@ -96,6 +96,31 @@ TEST_F(JobTicketInfoTest, SlotsAnswerTheJobsTexts) {
               job_ticket_generator::kTicketValueMissing);
 }
 
+// A database built once from the PPD and handed in as a copy per job gives each job the ticket
+// a database of its own gives, and the job's values go into the copy only.
+TEST_F(JobTicketInfoTest, ADatabaseBuiltBeforehandGivesTheSameTicket) {
+    ASSERT_NE(ticket(""), nullptr);
+    const auto reference = qz::CapsDBWrapper::wrapperWithPPD(job_->ppd())->capsDB();
+    ASSERT_TRUE(reference && reference->count() > 0);
+    const std::string copiesBefore = qz::CapsDBWrapper(reference).itemValueString("copies");
+    for (const char* options :
+         {"", "Duplex=DuplexTumble useapplicationcopies=on", "punchunit=4holes"}) {
+        SCOPED_TRACE(options);
+        const auto own = ticket(options);
+        ASSERT_NE(own, nullptr);
+        auto copy = std::make_shared<qz::CapsDB>();
+        for (const auto& stored : reference->itemList()) {
+            copy->addItem(stored);
+        }
+        const auto prebuilt = std::dynamic_pointer_cast<JobTicketInfo>(
+            job_ticket_generator::newJobTicketInfo(*job_, kBundle, copy));
+        ASSERT_NE(prebuilt, nullptr);
+        EXPECT_EQ(prebuilt->capsDBWrapper()->capsDB(), copy);
+        EXPECT_EQ(prebuilt->ticketMap(), own->ticketMap());
+    }
+    EXPECT_EQ(qz::CapsDBWrapper(reference).itemValueString("copies"), copiesBefore);
+}
+
 TEST_F(JobTicketInfoTest, MeasurementUnitFromTheOptionThenTheDatabase) {
     EXPECT_STREQ(ticket("use_metric_system=no")->getMeasurementUnit(), L"inch");
     EXPECT_STREQ(ticket("use_metric_system=yes")->getMeasurementUnit(), L"mm");
