@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             xmlFreeDoc(doc);
         }
-        info->clear();
+        (void)info->clear(); // only empties the map; nothing to check
     }
     std::filesystem::remove(plistPath);
     return 0;

@@ -37,11 +37,13 @@ inline std::string storedLines(std::string_view input, std::initializer_list<con
     std::ostringstream status;
     qz::QVPPDUpdater updater(status);
     const auto value = platform::propertyListFromData(input);
+    // A refused value prints no "PPD: " line, so the readers find the key absent, which they
+    // must handle as well.
     for (const char* key : keys) {
         if (value) {
-            updater.updatePPDWithNameAndValue(key, *value);
+            (void)updater.updatePPDWithNameAndValue(key, *value);
         } else {
-            updater.updatePPDWithNameAndData(key, input);
+            (void)updater.updatePPDWithNameAndData(key, input);
         }
     }
     return ppdLinesOfStatusLines(status.str());
