@@ -69,8 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (value != nullptr && !pointsIntoOptions(*info, value)) {
             __builtin_trap();
         }
-        const std::wstring wide = info->getCupsOption(quorvane_driver::toWideString(parts[i]));
-        if (value == nullptr && !wide.empty()) {
+        // The wide lookup answers what the narrow one answers for the same name; a line that is
+        // not UTF-8 turns into another name on the way (its bad bytes become U+FFFD).
+        const std::wstring wideName = quorvane_driver::toWideString(parts[i]);
+        const std::wstring wide = info->getCupsOption(wideName);
+        const char* narrow = info->getCupsOption(quorvane_driver::toUtf8String(wideName));
+        if (narrow == nullptr ? !wide.empty() : wide != quorvane_driver::toWideString(narrow)) {
             __builtin_trap();
         }
     }
