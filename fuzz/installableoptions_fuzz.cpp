@@ -98,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::regex defaultLine(R"(^PPD: Default([\x21-\x3C\x3E-\x7E]+)=([\x21-\x7E]+)$)");
     std::istringstream out(status.str());
     for (std::string line; std::getline(out, line);) {
+        if (line.rfind("ERROR: ", 0) == 0) {
+            continue; // a refused entry, said on one line
+        }
         std::smatch match;
         if (!std::regex_match(line, match, defaultLine) ||
             allowed.count(match[1].str() + "=" + match[2].str()) == 0) {

@@ -139,9 +139,10 @@ TEST_F(AutoConfigureTest, AnEntryWhoseOptionOrChoiceIsNoKeywordFailsBeforeAnyLin
         status_.str("");
         walker_->scripts.clear();
         reportInstalled({"UnitAY", "UnitBad"});
-        EXPECT_EQ(run(capText(""), bad), 1);
+        EXPECT_EQ(run(minimalCapText(), bad), 1);
         ppdClose(bad);
-        EXPECT_EQ(status_.str(), "");
+        EXPECT_EQ(status_.str(), "ERROR: The PPD attribute *QZOIDInstallableOptions UnitBad names "
+                                 "no option and choice\n");
     }
 }
 
