@@ -65,7 +65,7 @@ protected:
 TEST_F(ReferenceCapsDBTest, EveryDefinedItemArrivesWithoutAnError) {
     EXPECT_EQ(directory, ReferencePsdDir);
     EXPECT_EQ(model, ReferenceModelId);
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto db = CapsDB::capsDBWithDirectory(directory, ppd, model);
     ASSERT_TRUE(db);
     const auto expected = definedItemNames(directory, model);
@@ -101,7 +101,7 @@ TEST_F(ReferenceCapsDBTest, ItemsAreInPriorityOrderWithThePPDDefaults) {
 }
 
 TEST_F(ReferenceCapsDBTest, TheSecondModelBuildsFromTheSameFolder) {
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto db = CapsDB::capsDBWithDirectory(directory, ppd, SecondModelId);
     EXPECT_EQ(db->count(), definedItemNames(directory, SecondModelId).size());
     EXPECT_GT(db->count(), 0u);

@@ -348,7 +348,7 @@ TEST_F(CapsDBTest, ListsRaisedDuringDeliveryArriveAfterTheCurrentList) {
 }
 
 TEST_F(CapsDBTest, AFailingObserverNeitherLeavesSetValueNorSilencesTheOthers) {
-    qzctx::CapturedLog driverLog;
+    qztest::CapturedLog driverLog;
     auto failing = std::make_shared<RecordingObserver>();
     failing->onCall = [](const PSDItemList&) { throw std::runtime_error("cannot redraw"); };
     db = CapsDB::capsDBWithDirectory(kCapsDBDir, nullptr, "C-1");
@@ -395,7 +395,7 @@ TEST_F(CapsDBTest, APassAskedForDuringAPassDoesNothing) {
 }
 
 TEST(CapsDBEmptyTest, AFolderWithoutDefinitionsGivesAnEmptyDatabase) {
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto db = CapsDB::capsDBWithDirectory(kCapsDBDir + "/none", nullptr, "C-1");
     ASSERT_TRUE(db);
     EXPECT_EQ(db->count(), 0u);
@@ -414,7 +414,7 @@ std::string extensionPPDText() {
     rgb.set("profiles", PropertyList(PropertyList::Array{"sRGB", "AdobeRGB"}));
     PropertyList::Dictionary profiles;
     profiles.set("rgb", PropertyList(rgb));
-    return testing::ppdHead() +
+    return qztest::ppdHead() +
            "*QZPickOneExtItems one: \"itemName=halftone; ppdKey=QZHalftoneA;\"\n"
            "*QZPickOneExtItems two: \"itemName=colorprofile; ppdKey=QZColorProfile; "
            "keyPath=rgb.profiles;\"\n"
@@ -426,11 +426,11 @@ std::string extensionPPDText() {
            "*QZPickOneExtItems eight: \"itemName=duplex; ppdKey=QZMixed;\"\n"
            "*QZPickOneExtItems nine: \"itemName=staple; ppdKey=QZColorProfile; keyPath=cmyk;\"\n"
            "*QZPickOneExtItems ten: \"\"\n" +
-           testing::dynamicKeyLines("QZHalftoneA",
+           qztest::dynamicKeyLines("QZHalftoneA",
                                     PropertyList(PropertyList::Array{"fine", "coarse"})) +
-           testing::dynamicKeyLines("QZHalftoneB", PropertyList(PropertyList::Array{"dots"})) +
-           testing::dynamicKeyLines("QZColorProfile", PropertyList(profiles)) +
-           testing::dynamicKeyLines("QZMixed",
+           qztest::dynamicKeyLines("QZHalftoneB", PropertyList(PropertyList::Array{"dots"})) +
+           qztest::dynamicKeyLines("QZColorProfile", PropertyList(profiles)) +
+           qztest::dynamicKeyLines("QZMixed",
                                     PropertyList(PropertyList::Array{"x", PropertyList(5), "y"}));
 }
 
@@ -445,9 +445,9 @@ std::vector<std::string> choices(const PSDItemPtr& item) {
 }
 
 TEST(CapsDBPPDChoicesTest, StoredListsBecomeNewChoicesOfPickOneItems) {
-    testing::TestPPD ppd(extensionPPDText());
+    qztest::TestPPD ppd(extensionPPDText());
     ASSERT_NE(ppd.file(), nullptr);
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto db = CapsDB::capsDBWithDirectory(kCapsDBDir, ppd.file(), "C-1");
     // Two entries for one item: only the later one's choices remain.
     EXPECT_THAT(choices(db->item("halftone")), ElementsAre("std", "dots"));
@@ -478,7 +478,7 @@ TEST(CapsDBPPDChoicesTest, StoredListsBecomeNewChoicesOfPickOneItems) {
 }
 
 TEST(CapsDBPPDChoicesTest, APPDWithoutEntriesChangesNothing) {
-    testing::TestPPD ppd(testing::ppdHead());
+    qztest::TestPPD ppd(qztest::ppdHead());
     ASSERT_NE(ppd.file(), nullptr);
     auto db = CapsDB::capsDBWithDirectory(kCapsDBDir, ppd.file(), "C-1");
     EXPECT_THAT(db->pickOnesByAppendingElementsFromPPDFile(ppd.file()), IsEmpty());

@@ -6,6 +6,7 @@
 #include "model/ppd/qvppdupdater.h"
 #include "platform/foundation/plist.h"
 #include "tests/rig/ppdstatuslines.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cstdlib>
 #include <cups/ppd.h>
@@ -14,25 +15,11 @@
 #include <sstream>
 #include <string>
 
-namespace qz::testing {
+namespace qztest {
 
 // A temporary folder, removed with everything in it when the object goes.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qz-capsdb-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
     const std::filesystem::path& path() const { return path_; }
 
     // Writes `text` to the file `name` in the folder and answers its path.
@@ -43,29 +30,30 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    qz::rig::TempFolder folder_{"qz-capsdb-test"};
+    std::filesystem::path path_{folder_.path()};
 };
 
 // Points the driver log at a private caches folder with level FULL for the life of the object.
 class CapturedDriverLog {
 public:
     CapturedDriverLog() {
-        const char* previous = std::getenv(kDriverCachesDirVariable);
+        const char* previous = std::getenv(qz::kDriverCachesDirVariable);
         if (previous != nullptr) {
             previous_ = previous;
             hadPrevious_ = true;
         }
-        ::setenv(kDriverCachesDirVariable, dir_.path().c_str(), 1);
+        ::setenv(qz::kDriverCachesDirVariable, dir_.path().c_str(), 1);
         dir_.write("QuorvaneDrv.ini", "LogLevel=FULL\n");
-        resetLogLevelForTesting();
-        loadLogLevel();
+        qz::resetLogLevelForTesting();
+        qz::loadLogLevel();
     }
     ~CapturedDriverLog() {
-        resetLogLevelForTesting();
+        qz::resetLogLevelForTesting();
         if (hadPrevious_) {
-            ::setenv(kDriverCachesDirVariable, previous_.c_str(), 1);
+            ::setenv(qz::kDriverCachesDirVariable, previous_.c_str(), 1);
         } else {
-            ::unsetenv(kDriverCachesDirVariable);
+            ::unsetenv(qz::kDriverCachesDirVariable);
         }
     }
     CapturedDriverLog(const CapturedDriverLog&) = delete;
@@ -89,7 +77,7 @@ private:
 // status lines ("PPD: K.0=..." becomes "*K.0: ...").
 inline std::string dynamicKeyLines(const std::string& key, const platform::PropertyList& value) {
     std::ostringstream status;
-    QVPPDUpdater updater(status);
+    qz::QVPPDUpdater updater(status);
     if (!updater.updatePPDWithNameAndValue(key, value)) {
         return {};
     }
@@ -154,4 +142,4 @@ private:
     ppd_file_t* file_ = nullptr;
 };
 
-} // namespace qz::testing
+} // namespace qztest

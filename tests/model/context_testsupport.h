@@ -29,7 +29,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace qzctx {
+namespace qztest {
 
 inline std::string contextFixture(const std::string& name) {
     return std::string(QZ_FIXTURES_DIR) + "/context/" + name;
@@ -202,6 +202,6 @@ inline std::string applyStoreCommand(const std::string& command, const std::stri
     return folder.write("stored.ppd", fileText(basePPD) + qz::rig::schedulerPPDLines(status.str()));
 }
 
-} // namespace qzctx
+} // namespace qztest
 
 #pragma GCC diagnostic pop

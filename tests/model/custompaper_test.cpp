@@ -28,7 +28,7 @@ private:
     std::string queue_;
 };
 
-class CustomPaperTest : public qzctx::ContextTest {
+class CustomPaperTest : public qztest::ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
@@ -58,10 +58,10 @@ protected:
     // A database with the paper-size items of the loader (only some of them) and the table.
     static std::shared_ptr<qz::CapsDB> paperDatabase() {
         auto db = std::make_shared<qz::CapsDB>();
-        db->addItem(qzctx::pickOne("documentsize", {"a4", "custompapersize", "custompapersize3",
+        db->addItem(qztest::pickOne("documentsize", {"a4", "custompapersize", "custompapersize3",
                                                     "letter", "custompapersize12"}));
-        db->addItem(qzctx::pickOne("printsize", {"a4"}));
-        db->addItem(qzctx::pickOne("psp_insert_printsize", {"custompapersize1", "a3"}));
+        db->addItem(qztest::pickOne("printsize", {"a4"}));
+        db->addItem(qztest::pickOne("psp_insert_printsize", {"custompapersize1", "a3"}));
         db->addItem(qz::TableItem::tableItemWithName(
             "custompapersize_setting", qz::Value::valueWithString(""), true, false, 0,
             "custompapersize_setting_name:custompapersize_setting_unit:"
@@ -89,8 +89,8 @@ TEST_F(CustomPaperTest, FactoryTableFollowsTheLocale) {
         platform::Locale locale;
         std::vector<const char*> entry; // unit, mm pair, inch pair, point pair
     } cases[] = {
-        {qzctx::metricCommaLocale(), {"mm", "210.0", "297.0", "8.27", "11.69", "595.3", "841.9"}},
-        {qzctx::inchLocale(), {"inch", "215.9", "279.4", "8.50", "11.00", "612.0", "792.0"}},
+        {qztest::metricCommaLocale(), {"mm", "210.0", "297.0", "8.27", "11.69", "595.3", "841.9"}},
+        {qztest::inchLocale(), {"inch", "215.9", "279.4", "8.50", "11.00", "612.0", "792.0"}},
     };
     const char* keys[] = {qz::kCustomPaperUnitKey,       qz::kCustomPaperWidthMmKey,
                           qz::kCustomPaperLengthMmKey,   qz::kCustomPaperWidthInchKey,
@@ -126,7 +126,7 @@ TEST_F(CustomPaperTest, ColumnsOfTheMaintenanceTable) {
 }
 
 TEST_F(CustomPaperTest, StoredTableIsReadBackUnchanged) {
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-good.ppd"));
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-good.ppd"));
     const Dict table = CustomPaperPPDStore(ppd.ppd()).loadCustomPapers();
     EXPECT_EQ(column(table, qz::kCustomPaperNameKey)[0], "Paper 1");
     EXPECT_EQ(column(table, qz::kCustomPaperUnitKey)[1], "point");
@@ -144,7 +144,7 @@ TEST_F(CustomPaperTest, MissingOrBadTablesFallBackToTheFactoryTable) {
         {"context-malformed.ppd", true}, // a column of nine entries
     };
     for (const auto& c : cases) {
-        qzctx::OpenedPPD ppd(qzctx::contextFixture(c.fixture));
+        qztest::OpenedPPD ppd(qztest::contextFixture(c.fixture));
         EXPECT_TRUE(CustomPaperPPDStore(ppd.ppd()).loadCustomPapers() == factory) << c.fixture;
     }
     EXPECT_NE(log_.text().find("is not eight arrays of 10 strings"), std::string::npos);
@@ -182,8 +182,8 @@ TEST_F(CustomPaperTest, TableShapesThatAreRefused) {
 }
 
 TEST_F(CustomPaperTest, FactoryChoicesAndTableInAMetricCommaLocale) {
-    platform::ScopedLocaleOverride locale(qzctx::metricCommaLocale());
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-plain.ppd"));
+    platform::ScopedLocaleOverride locale(qztest::metricCommaLocale());
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-plain.ppd"));
     const auto db = paperDatabase();
     CustomPaperSizeLoader(ppd.ppd()).updateCapsDB(*db);
 
@@ -203,11 +203,11 @@ TEST_F(CustomPaperTest, FactoryChoicesAndTableInAMetricCommaLocale) {
     for (int i = 1; i <= 10; ++i) {
         rows += "custompapersize" + std::to_string(i) + ":mm:210.0:297.0;";
     }
-    EXPECT_EQ(qzctx::valueText(*db, "custompapersize_setting"), rows);
+    EXPECT_EQ(qztest::valueText(*db, "custompapersize_setting"), rows);
 }
 
 TEST_F(CustomPaperTest, StoredEntriesShowThePairOfTheirUnit) {
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-good.ppd"));
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-good.ppd"));
     const CustomPaperSizeLoader loader(ppd.ppd());
     const qz::ElementList elements = loader.QV_customPaperElements();
     ASSERT_EQ(elements.size(), 10u);
@@ -234,7 +234,7 @@ TEST_F(CustomPaperTest, StoredEntriesShowThePairOfTheirUnit) {
 
 TEST_F(CustomPaperTest, OnlyLongerCustomChoicesAreRemoved) {
     auto item =
-        qzctx::pickOne("printsize", {"custompapersize", "custompapersize3", "a4",
+        qztest::pickOne("printsize", {"custompapersize", "custompapersize3", "a4",
                                      "custompapersize12", "custompaper", "xcustompapersize1"});
     CustomPaperSizeLoader::QV_removeCustomPaperElements(*item);
     std::vector<std::string> left;
@@ -254,17 +254,17 @@ TEST_F(CustomPaperTest, TableCellsAreEscaped) {
 }
 
 TEST_F(CustomPaperTest, ItemsTheDatabaseLacksAreSkipped) {
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-plain.ppd"));
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-plain.ppd"));
     qz::CapsDB db;
-    db.addItem(qzctx::pickOne("printsize", {"a4"}));
+    db.addItem(qztest::pickOne("printsize", {"a4"}));
     CustomPaperSizeLoader(ppd.ppd()).updateCapsDB(db);
     EXPECT_EQ(db.count(), 1u) << "no item is created";
     EXPECT_EQ(choices(db, "printsize", false).size(), 11u);
 }
 
 TEST_F(CustomPaperTest, StoringSendsTheCommandThatReadsBackToTheSameTable) {
-    qzctx::OpenedPPD plain(qzctx::contextFixture("context-plain.ppd"));
-    qzctx::OpenedPPD good(qzctx::contextFixture("context-good.ppd"));
+    qztest::OpenedPPD plain(qztest::contextFixture("context-plain.ppd"));
+    qztest::OpenedPPD good(qztest::contextFixture("context-good.ppd"));
     const Dict table = CustomPaperPPDStore(good.ppd()).loadCustomPapers();
 
     ASSERT_TRUE(CustomPaperPPDStore(plain.ppd()).writePPDCustomPapers(table));
@@ -274,17 +274,17 @@ TEST_F(CustomPaperTest, StoringSendsTheCommandThatReadsBackToTheSameTable) {
     EXPECT_EQ(sent.jobTitle, "Updating PPD.");
     const auto xml = platform::propertyListToXML(table);
     ASSERT_TRUE(xml);
-    EXPECT_EQ(sent.commandBytes, qzctx::storeCommandHead() + "QZCustomPaperSize\n" + *xml);
+    EXPECT_EQ(sent.commandBytes, qztest::storeCommandHead() + "QZCustomPaperSize\n" + *xml);
 
-    qzctx::ScratchFolder folder;
-    const std::string stored = qzctx::applyStoreCommand(
-        sent.commandBytes, qzctx::contextFixture("context-plain.ppd"), folder);
-    qzctx::OpenedPPD reread(stored);
+    qztest::ScratchFolder folder;
+    const std::string stored = qztest::applyStoreCommand(
+        sent.commandBytes, qztest::contextFixture("context-plain.ppd"), folder);
+    qztest::OpenedPPD reread(stored);
     EXPECT_TRUE(CustomPaperPPDStore(reread.ppd()).loadCustomPapers() == table);
 }
 
 TEST_F(CustomPaperTest, StoringAnswersTheRealResultOfTheSend) {
-    qzctx::OpenedPPD plain(qzctx::contextFixture("context-plain.ppd"));
+    qztest::OpenedPPD plain(qztest::contextFixture("context-plain.ppd"));
     const CustomPaperPPDStore store(plain.ppd());
     const Dict table = CustomPaperPPDStore::QV_dictFactoryDefaultTableData();
 

@@ -19,9 +19,9 @@ using qz::DocumentSize;
 using qz::Metadata;
 using qz::Rect;
 
-class DocumentSizeTest : public qzctx::ContextTest {
+class DocumentSizeTest : public qztest::ContextTest {
 protected:
-    DocumentSizeTest() : ppd_(qzctx::contextFixture("context-plain.ppd")) {}
+    DocumentSizeTest() : ppd_(qztest::contextFixture("context-plain.ppd")) {}
 
     void SetUp() override {
         ContextTest::SetUp();
@@ -35,11 +35,11 @@ protected:
     DocumentSize& size() { return *Metadata::sharedInstance()->documentSize(); }
 
     void addSizeItems(const char* documentSize, const char* orientation) {
-        db_->addItem(qzctx::pickOne("documentsize", {documentSize}));
-        db_->addItem(qzctx::pickOne("orientation", {orientation}));
+        db_->addItem(qztest::pickOne("documentsize", {documentSize}));
+        db_->addItem(qztest::pickOne("orientation", {orientation}));
     }
 
-    qzctx::OpenedPPD ppd_;
+    qztest::OpenedPPD ppd_;
     std::shared_ptr<MemoryHostCallback> host_;
     std::shared_ptr<qz::CapsDB> db_;
 };
@@ -132,7 +132,7 @@ TEST_F(DocumentSizeTest, CharacterScaleFollowsTheDocumentSizeItem) {
     EXPECT_DOUBLE_EQ(size().previewCharacterScale(),
                      std::sqrt(500990 / 483890.0) * 5.421562393505914); // 595 x 842
 
-    db_->updateItem(qzctx::pickOne("documentsize", {"custompapersize"}));
+    db_->updateItem(qztest::pickOne("documentsize", {"custompapersize"}));
     size().setPaperSize({100.5, 100.9}); // 10140.45 square points truncate to 10140
     EXPECT_DOUBLE_EQ(size().previewCharacterScale(),
                      std::sqrt(10140 / 483890.0) * 5.421562393505914);
@@ -168,7 +168,7 @@ TEST_P(PreviewRectTest, FitsTheDocumentsAspectIntoTheRectangle) {
     if (c.documentSize != nullptr) {
         addSizeItems(c.documentSize, c.orientation);
     } else {
-        db_->addItem(qzctx::pickOne("orientation", {c.orientation}));
+        db_->addItem(qztest::pickOne("orientation", {c.orientation}));
     }
     const Rect fitted = size().calcScalingPreviewRect(c.input);
     EXPECT_NEAR(fitted.x, c.expected.x, 1e-9);

@@ -173,7 +173,7 @@ TEST_F(ItemChangeNotifierTest, NullObserversAndOperationsRegisterNothing) {
 }
 
 TEST_F(ItemChangeNotifierTest, AFailingObserverIsLoggedAndTheOthersAreStillNotified) {
-    qzctx::CapturedLog driverLog;
+    qztest::CapturedLog driverLog;
     auto a = control("A");
     auto b = control("B");
     auto s = switcher("S");

@@ -28,7 +28,7 @@ namespace {
 
 using qz::Metadata;
 
-class MetadataTest : public qzctx::ContextTest {};
+class MetadataTest : public qztest::ContextTest {};
 
 TEST_F(MetadataTest, EveryWayOfReachingTheContextGivesTheSameInstance) {
     const std::shared_ptr<Metadata> first = Metadata::sharedInstance();

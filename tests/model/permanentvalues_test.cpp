@@ -26,16 +26,16 @@ public:
     std::vector<std::vector<std::string>> lists;
 };
 
-class PermanentValuesTest : public qzctx::ContextTest {
+class PermanentValuesTest : public qztest::ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
         db_ = std::make_shared<qz::CapsDB>();
-        db_->addItem(qzctx::pickOne("use_metric_system", {"yes", "no"}));
-        db_->addItem(qzctx::pickOne("orientation", {"portrait", "landscape"}));
-        db_->addItem(qzctx::pickOne("colorbw", {"auto", "color", "bw"}));
-        db_->addItem(qzctx::pickOne("staple", {"off", "on"}));
-        db_->addItem(qzctx::pickOne("duplex", {"off", "on"}));
+        db_->addItem(qztest::pickOne("use_metric_system", {"yes", "no"}));
+        db_->addItem(qztest::pickOne("orientation", {"portrait", "landscape"}));
+        db_->addItem(qztest::pickOne("colorbw", {"auto", "color", "bw"}));
+        db_->addItem(qztest::pickOne("staple", {"off", "on"}));
+        db_->addItem(qztest::pickOne("duplex", {"off", "on"}));
         sender_ = std::make_shared<platform::MemoryCommandSender>();
         host_ = std::make_shared<platform::MemoryHostCallback>();
         host_->setPrinter(std::make_shared<platform::PMPrinter>("QPC7100", sender_));
@@ -44,9 +44,9 @@ protected:
     }
 
     static std::string listPath() {
-        return qzctx::contextFixture("bundle/permanent_psditems.plist");
+        return qztest::contextFixture("bundle/permanent_psditems.plist");
     }
-    std::string text(const char* name) const { return qzctx::valueText(*db_, name); }
+    std::string text(const char* name) const { return qztest::valueText(*db_, name); }
 
     std::shared_ptr<qz::CapsDB> db_;
     std::shared_ptr<platform::MemoryCommandSender> sender_;
@@ -61,8 +61,8 @@ TEST_F(PermanentValuesTest, NameListComesFromThePropertyListFile) {
                                         "notindatabase", "duplex"}))
         << "the number entry is skipped";
     EXPECT_FALSE(
-        PSDValuePPDStore(nullptr, qzctx::contextFixture("bundle/none.plist")).psdNameList());
-    EXPECT_FALSE(PSDValuePPDStore(nullptr, qzctx::contextFixture("bundle/not-an-array.plist"))
+        PSDValuePPDStore(nullptr, qztest::contextFixture("bundle/none.plist")).psdNameList());
+    EXPECT_FALSE(PSDValuePPDStore(nullptr, qztest::contextFixture("bundle/not-an-array.plist"))
                      .psdNameList());
     EXPECT_NE(log_.text().find("is not an array"), std::string::npos);
 }
@@ -70,7 +70,7 @@ TEST_F(PermanentValuesTest, NameListComesFromThePropertyListFile) {
 TEST_F(PermanentValuesTest, ListedStoredValuesAreLoadedInOneChange) {
     auto recorder = std::make_shared<Recorder>();
     db_->addItemObserver(recorder, &Recorder::changed);
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-good.ppd"));
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-good.ppd"));
     PSDValuePPDStore(ppd.ppd(), listPath()).loadValuesToCapsDB(*db_);
 
     EXPECT_EQ(text("use_metric_system"), "no");
@@ -86,21 +86,21 @@ TEST_F(PermanentValuesTest, ListedStoredValuesAreLoadedInOneChange) {
 
 TEST_F(PermanentValuesTest, MissingOrBadStoredValuesLoadNothing) {
     for (const char* fixture : {"context-plain.ppd", "context-malformed.ppd"}) {
-        qzctx::OpenedPPD ppd(qzctx::contextFixture(fixture));
+        qztest::OpenedPPD ppd(qztest::contextFixture(fixture));
         PSDValuePPDStore(ppd.ppd(), listPath()).loadValuesToCapsDB(*db_);
         EXPECT_EQ(text("use_metric_system"), "yes") << fixture;
         EXPECT_EQ(text("orientation"), "portrait") << fixture;
     }
     EXPECT_NE(log_.text().find("QZPSDValues is not a dictionary"), std::string::npos);
 
-    qzctx::OpenedPPD notText(qzctx::contextFixture("context-nottext.ppd"));
+    qztest::OpenedPPD notText(qztest::contextFixture("context-nottext.ppd"));
     PSDValuePPDStore(notText.ppd(), listPath()).loadValuesToCapsDB(*db_);
     EXPECT_EQ(text("use_metric_system"), "yes") << "a number is not a value text";
     EXPECT_EQ(text("orientation"), "landscape");
 }
 
 TEST_F(PermanentValuesTest, StoringSendsTheListedValuesTheDatabaseHolds) {
-    qzctx::OpenedPPD plain(qzctx::contextFixture("context-plain.ppd"));
+    qztest::OpenedPPD plain(qztest::contextFixture("context-plain.ppd"));
     const PSDValuePPDStore store(plain.ppd(), listPath());
     ASSERT_TRUE(db_->setValue(qz::Value::valueWithString("landscape"), "orientation"));
     ASSERT_TRUE(store.storeValuesFromCapsDB(*db_));
@@ -115,20 +115,20 @@ TEST_F(PermanentValuesTest, StoringSendsTheListedValuesTheDatabaseHolds) {
                                             {"duplex", "off"}};
     const auto xml = platform::propertyListToXML(expected);
     ASSERT_TRUE(xml);
-    EXPECT_EQ(sent.commandBytes, qzctx::storeCommandHead() + "QZPSDValues\n" + *xml)
+    EXPECT_EQ(sent.commandBytes, qztest::storeCommandHead() + "QZPSDValues\n" + *xml)
         << "listed order, the name the database lacks left out";
 
     // What the queue stores is what the next start-up loads.
-    qzctx::ScratchFolder folder;
-    qzctx::OpenedPPD stored(qzctx::applyStoreCommand(
-        sent.commandBytes, qzctx::contextFixture("context-plain.ppd"), folder));
+    qztest::ScratchFolder folder;
+    qztest::OpenedPPD stored(qztest::applyStoreCommand(
+        sent.commandBytes, qztest::contextFixture("context-plain.ppd"), folder));
     ASSERT_TRUE(db_->setValue(qz::Value::valueWithString("portrait"), "orientation"));
     PSDValuePPDStore(stored.ppd(), listPath()).loadValuesToCapsDB(*db_);
     EXPECT_EQ(text("orientation"), "landscape");
 }
 
 TEST_F(PermanentValuesTest, StoringAnswersTheRealResultOfTheSend) {
-    qzctx::OpenedPPD plain(qzctx::contextFixture("context-plain.ppd"));
+    qztest::OpenedPPD plain(qztest::contextFixture("context-plain.ppd"));
     const PSDValuePPDStore store(plain.ppd(), listPath());
 
     sender_->setFailing(true);
@@ -145,14 +145,14 @@ TEST_F(PermanentValuesTest, StoringAnswersTheRealResultOfTheSend) {
 }
 
 TEST_F(PermanentValuesTest, WithoutANameListNothingIsLoadedOrStoredButTheEmptyDictionary) {
-    qzctx::OpenedPPD good(qzctx::contextFixture("context-good.ppd"));
-    const PSDValuePPDStore store(good.ppd(), qzctx::contextFixture("bundle/none.plist"));
+    qztest::OpenedPPD good(qztest::contextFixture("context-good.ppd"));
+    const PSDValuePPDStore store(good.ppd(), qztest::contextFixture("bundle/none.plist"));
     store.loadValuesToCapsDB(*db_);
     EXPECT_EQ(text("use_metric_system"), "yes");
     ASSERT_TRUE(store.storeValuesFromCapsDB(*db_));
     ASSERT_EQ(sender_->sent().size(), 1u);
     EXPECT_EQ(sender_->sent()[0].commandBytes,
-              qzctx::storeCommandHead() + "QZPSDValues\n" +
+              qztest::storeCommandHead() + "QZPSDValues\n" +
                   *platform::propertyListToXML(PropertyList::Dictionary{}));
 }
 

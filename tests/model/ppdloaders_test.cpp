@@ -15,23 +15,23 @@ using qz::GenericFunctionTypeLoader;
 using qz::HalftoneLoader;
 using qz::QVSpecialTonerNameLoader;
 
-class PPDLoadersTest : public qzctx::ContextTest {
+class PPDLoadersTest : public qztest::ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
         qz::Metadata::sharedInstance()->initWithCapsDB(nullptr, nullptr, testBundle(), nullptr,
                                                        nullptr, nullptr);
-        db_.addItem(qzctx::pickOne("phlftn_set", {"auto", "175Dot"}));
-        db_.addItem(qzctx::pickOne("specialtoner_bidistatus",
+        db_.addItem(qztest::pickOne("phlftn_set", {"auto", "175Dot"}));
+        db_.addItem(qztest::pickOne("specialtoner_bidistatus",
                                    {"unknown", "torvawhite", "torvahighglossclear", "torvaother"}));
         for (int i = 1; i <= 9; ++i) {
-            db_.addItem(qzctx::pickOne("genericfunctiontype" + std::to_string(i),
+            db_.addItem(qztest::pickOne("genericfunctiontype" + std::to_string(i),
                                        {"disable", "outsingle", "outbundle"}));
         }
     }
 
     void loadAll(const std::string& fixture) {
-        qzctx::OpenedPPD ppd(qzctx::contextFixture(fixture));
+        qztest::OpenedPPD ppd(qztest::contextFixture(fixture));
         HalftoneLoader(ppd.ppd()).updateCapsDB(db_);
         QVSpecialTonerNameLoader(ppd.ppd()).updateCapsDB(db_);
         GenericFunctionTypeLoader(ppd.ppd()).updateCapsDB(db_);
@@ -50,7 +50,7 @@ protected:
     std::vector<std::string> functionTypes() const {
         std::vector<std::string> values;
         for (int i = 1; i <= 9; ++i) {
-            values.push_back(qzctx::valueText(db_, "genericfunctiontype" + std::to_string(i)));
+            values.push_back(qztest::valueText(db_, "genericfunctiontype" + std::to_string(i)));
         }
         return values;
     }
@@ -68,14 +68,14 @@ TEST_F(PPDLoadersTest, GoodDataFillsTheItems) {
                                   {"175Line", "175 lpi Line"},
                                   {"Custom1", "Custom1"}}))
         << "only the first list; known names shown by their lower-case key";
-    EXPECT_EQ(qzctx::valueText(db_, "specialtoner_bidistatus"), "torvawhite");
+    EXPECT_EQ(qztest::valueText(db_, "specialtoner_bidistatus"), "torvawhite");
     EXPECT_EQ(functionTypes(),
               (std::vector<std::string>{"outsingle", "disable", "outbundle", "disable", "disable",
                                         "disable", "disable", "disable", "disable"}));
 }
 
 TEST_F(PPDLoadersTest, GenericFunctionTypesTouchOnlyStoredEntries) {
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-good.ppd"));
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-good.ppd"));
     const qz::GenericFunctionTypeDict types =
         GenericFunctionTypeLoader::loadGenericFunctionType(*ppd.ppd());
     EXPECT_EQ(types.keyEnumerator(),
@@ -85,7 +85,7 @@ TEST_F(PPDLoadersTest, GenericFunctionTypesTouchOnlyStoredEntries) {
 
     db_.setValue(qz::Value::valueWithString("outbundle"), "genericfunctiontype5");
     GenericFunctionTypeLoader(ppd.ppd()).updateCapsDB(db_);
-    EXPECT_EQ(qzctx::valueText(db_, "genericfunctiontype5"), "outbundle");
+    EXPECT_EQ(qztest::valueText(db_, "genericfunctiontype5"), "outbundle");
     EXPECT_EQ(GenericFunctionTypeLoader::QV_dictGenericFunctionTypes().size(), 3u);
 }
 
@@ -93,7 +93,7 @@ TEST_F(PPDLoadersTest, EmptyAndMissingDataLeaveTheDefaults) {
     for (const char* fixture : {"context-empty.ppd", "context-plain.ppd"}) {
         loadAll(fixture);
         EXPECT_EQ(halftones(), untouchedHalftones) << fixture;
-        EXPECT_EQ(qzctx::valueText(db_, "specialtoner_bidistatus"), "unknown") << fixture;
+        EXPECT_EQ(qztest::valueText(db_, "specialtoner_bidistatus"), "unknown") << fixture;
         EXPECT_EQ(functionTypes(), untouchedTypes) << fixture;
     }
     EXPECT_EQ(log_.text().find("Loader"), std::string::npos) << "absent keys are not logged";
@@ -102,14 +102,14 @@ TEST_F(PPDLoadersTest, EmptyAndMissingDataLeaveTheDefaults) {
 TEST_F(PPDLoadersTest, BrokenChainsAndCorruptDataLeaveTheDefaults) {
     loadAll("context-broken.ppd");
     EXPECT_EQ(halftones(), untouchedHalftones);
-    EXPECT_EQ(qzctx::valueText(db_, "specialtoner_bidistatus"), "unknown");
+    EXPECT_EQ(qztest::valueText(db_, "specialtoner_bidistatus"), "unknown");
     EXPECT_EQ(functionTypes(), untouchedTypes);
 }
 
 TEST_F(PPDLoadersTest, WronglyShapedDataFallsBackAndIsLogged) {
     loadAll("context-malformed.ppd");
     EXPECT_EQ(halftones(), untouchedHalftones);
-    EXPECT_EQ(qzctx::valueText(db_, "specialtoner_bidistatus"), "unknown");
+    EXPECT_EQ(qztest::valueText(db_, "specialtoner_bidistatus"), "unknown");
     EXPECT_EQ(functionTypes(), untouchedTypes);
     const std::string log = log_.text();
     EXPECT_NE(log.find("QZHalftone is not a list of name lists"), std::string::npos);
@@ -131,7 +131,7 @@ TEST_F(PPDLoadersTest, EntriesThatAreNotTextAreSkipped) {
 
 TEST_F(PPDLoadersTest, MissingItemsAreNotCreated) {
     qz::CapsDB empty;
-    qzctx::OpenedPPD ppd(qzctx::contextFixture("context-good.ppd"));
+    qztest::OpenedPPD ppd(qztest::contextFixture("context-good.ppd"));
     HalftoneLoader(ppd.ppd()).updateCapsDB(empty);
     QVSpecialTonerNameLoader(ppd.ppd()).updateCapsDB(empty);
     GenericFunctionTypeLoader(ppd.ppd()).updateCapsDB(empty);

@@ -178,7 +178,7 @@ TEST_F(PSDParserTest, TableColumnsComeFromTheColumnsText) {
 }
 
 TEST_F(PSDParserTest, ConstraintsFixedValuesAndConditions) {
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto items = byName(read());
     std::vector<std::string> constraints;
     for (const auto& constraint : items["fixes"]->constraints()) {
@@ -275,7 +275,7 @@ std::string readerPPDText() {
     map.set("offset", "QZOffset");
     map.set("hiddenupper", "Duplex");
     map.set("noprio", "QZMissing");
-    return testing::ppdHead() +
+    return qztest::ppdHead() +
            "*OpenUI *QZDuplex/Duplex: PickOne\n"
            "*DefaultQZDuplex: long\n"
            "*QZDuplex off/Off: \"\"\n"
@@ -290,11 +290,11 @@ std::string readerPPDText() {
            "*Duplex None/Off: \"\"\n"
            "*Duplex DuplexTumble/Short Edge: \"\"\n"
            "*CloseUI: *Duplex\n" +
-           testing::dynamicKeyLines("QZPsdPpdConversionMap", platform::PropertyList(map));
+           qztest::dynamicKeyLines("QZPsdPpdConversionMap", platform::PropertyList(map));
 }
 
 TEST_F(PSDParserTest, PrivatePPDOptionsGiveTheDefaultsOfTheirItems) {
-    testing::TestPPD ppd(readerPPDText());
+    qztest::TestPPD ppd(readerPPDText());
     ASSERT_NE(ppd.file(), nullptr);
     EXPECT_EQ(PPDDefaultValue(ppd.file()).defaultValues(),
               (std::map<std::string, std::string>{{"duplex", "long"}, {"offset", "12"}}));
@@ -308,7 +308,7 @@ TEST_F(PSDParserTest, PrivatePPDOptionsGiveTheDefaultsOfTheirItems) {
 }
 
 TEST_F(PSDParserTest, APPDWithoutConversionMapGivesNoDefaults) {
-    testing::TestPPD ppd(testing::ppdHead() + "*OpenUI *QZDuplex/Duplex: PickOne\n"
+    qztest::TestPPD ppd(qztest::ppdHead() + "*OpenUI *QZDuplex/Duplex: PickOne\n"
                                               "*DefaultQZDuplex: long\n"
                                               "*QZDuplex long/Long Edge: \"\"\n"
                                               "*CloseUI: *QZDuplex\n");

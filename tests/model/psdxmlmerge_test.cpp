@@ -82,7 +82,7 @@ TEST(PSDXMLMergeTest, MergeListHasThePlaceholderThird) {
 }
 
 TEST(PSDXMLMergeTest, FindsOnlyFilesWhoseExtensionIsExactlyPsd) {
-    testing::ScratchDir dir;
+    qztest::ScratchDir dir;
     dir.write("b.psd", "<psd/>");
     dir.write("a.psd", "<psd/>");
     dir.write("c.PSD", "<psd/>");
@@ -100,13 +100,13 @@ TEST(PSDXMLMergeTest, FindsOnlyFilesWhoseExtensionIsExactlyPsd) {
 }
 
 TEST(PSDXMLMergeTest, ModelSearchComparesTheIdExactlyAndPassesOverBadFiles) {
-    testing::ScratchDir dir;
+    qztest::ScratchDir dir;
     auto broken = dir.write("a.psd", "<psd><model id=\"M1\">");
     auto lower = dir.write("b.psd", "<psd><model id=\"m1\"/></psd>");
     auto nested = dir.write("c.psd", "<psd><x><model id=\"M1\"/></x></psd>");
     auto good = dir.write("d.psd", "<psd><model id=\"M0\"/><model id=\"M1\"/></psd>");
     auto second = dir.write("e.psd", "<psd><model id=\"M1\"/></psd>");
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     EXPECT_EQ(PSDXMLMerge::QV_findModelPSDInPSDFiles({broken, lower, nested, good, second}, "M1"),
               good);
     EXPECT_EQ(PSDXMLMerge::QV_findModelPSDInPSDFiles({broken, lower, nested}, "M1"), std::nullopt);
@@ -144,7 +144,7 @@ TEST(PSDXMLMergeTest, RelativeXPathSelectsChildrenOfTheContextNode) {
 }
 
 TEST(PSDXMLMergeTest, MergesTheFixtureFolderInListOrder) {
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto doc = PSDXMLMerge::createMergedXMLForDirectory(kFixtures + "/merge", "QZ-1000");
     ASSERT_TRUE(doc);
     EXPECT_THAT(
@@ -197,7 +197,7 @@ TEST(PSDXMLMergeTest, WithoutTheFirstFileTheNextBecomesTheBase) {
 }
 
 TEST(PSDXMLMergeTest, WithoutAModelFileTheOtherFilesStillMerge) {
-    testing::CapturedDriverLog log;
+    qztest::CapturedDriverLog log;
     auto doc = PSDXMLMerge::createMergedXMLForDirectory(kFixtures + "/nomodel", "QZ-1000");
     ASSERT_TRUE(doc);
     EXPECT_THAT(modelItems(doc.get()), ElementsAre("a", "b"));
@@ -210,7 +210,7 @@ TEST(PSDXMLMergeTest, NoReadableFileGivesNoDocument) {
 }
 
 TEST(PSDXMLMergeTest, TheModelFileIsMergedOnceEvenWhenItIsAFixedName) {
-    testing::ScratchDir dir;
+    qztest::ScratchDir dir;
     dir.write("mac_original.psd", R"(<psd><model id="M"><item name="a">
                                      <constraint/></item></model></psd>)");
     dir.write("innerdata.psd", R"(<psd><model><item name="a" inneritem="">
@@ -240,7 +240,7 @@ TEST(PSDXMLMergeTest, ChildrenWithAndWithoutNamesOfOneElementName) {
 }
 
 TEST(PSDXMLMergeTest, ReadingRefusesEntitiesAndNetwork) {
-    testing::ScratchDir dir;
+    qztest::ScratchDir dir;
     auto secret = dir.write("secret.txt", "top secret");
     // An external entity is neither loaded nor substituted; the document keeps a reference.
     auto doc = parse("<?xml version='1.0'?><!DOCTYPE psd [<!ENTITY e SYSTEM 'file://" + secret +

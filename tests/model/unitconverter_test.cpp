@@ -27,16 +27,16 @@ public:
     std::vector<std::vector<std::string>> lists;
 };
 
-class UnitConverterTest : public qzctx::ContextTest {
+class UnitConverterTest : public qztest::ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
         db_ = std::make_shared<qz::CapsDB>();
         // A width: millimetres whole (exponent 0), inches in hundredths, points in tenths.
-        db_->addItem(qzctx::range("cell_width_mm", 210, 10, 500, 0));
-        db_->addItem(qzctx::range("cell_width_inch", 827, 40, 1969, 2));
-        db_->addItem(qzctx::range("cell_width_point", 5953, 283, 14173, 1));
-        db_->addItem(qzctx::pickOne("cell_unit", {"mm", "inch", "point"}));
+        db_->addItem(qztest::range("cell_width_mm", 210, 10, 500, 0));
+        db_->addItem(qztest::range("cell_width_inch", 827, 40, 1969, 2));
+        db_->addItem(qztest::range("cell_width_point", 5953, 283, 14173, 1));
+        db_->addItem(qztest::pickOne("cell_unit", {"mm", "inch", "point"}));
         converter_ =
             MeasurementUnitConverter::converterWithFormat("cell_width_@unit@", "cell_unit", db_);
         ASSERT_NE(converter_, nullptr);
@@ -45,8 +45,8 @@ protected:
 
     void setUnit(const char* unit) { ASSERT_TRUE(db_->setValue(value(unit), "cell_unit")); }
     static qz::ValuePtr value(const std::string& text) { return qz::Value::valueWithString(text); }
-    std::string text(const char* name) const { return qzctx::valueText(*db_, name); }
-    std::string shown(const char* name) const { return qzctx::displayText(*db_, name); }
+    std::string text(const char* name) const { return qztest::valueText(*db_, name); }
+    std::string shown(const char* name) const { return qztest::displayText(*db_, name); }
 
     std::shared_ptr<qz::CapsDB> db_;
     std::shared_ptr<MeasurementUnitConverter> converter_;
@@ -73,7 +73,7 @@ TEST_F(UnitConverterTest, MillimetreChangeIsMirroredIntoInchesAndPoints) {
 }
 
 TEST_F(UnitConverterTest, DisplayTextsUseTheLocalesDecimalSeparator) {
-    platform::ScopedLocaleOverride german(qzctx::metricCommaLocale());
+    platform::ScopedLocaleOverride german(qztest::metricCommaLocale());
     setUnit("mm");
     ASSERT_TRUE(db_->setValue(value("297"), "cell_width_mm"));
     EXPECT_EQ(shown("cell_width_inch"), "11,69");
@@ -128,7 +128,7 @@ TEST_F(UnitConverterTest, ValuesBeyondTheDestinationsLimitsAreClampedToThem) {
     // 500 mm = 19.685 in -> 1969 (the maximum), 1417.3 pt -> 14173 (the maximum).
     ASSERT_TRUE(db_->setValue(value("500"), "cell_width_mm"));
     EXPECT_EQ(text("cell_width_inch"), "1969");
-    db_->updateItem(qzctx::range("cell_width_point", 5953, 283, 10000, 1));
+    db_->updateItem(qztest::range("cell_width_point", 5953, 283, 10000, 1));
     converter_->QV_reserveOldValues();
     ASSERT_TRUE(db_->setValue(value("499"), "cell_width_mm"));
     EXPECT_EQ(text("cell_width_point"), "10000") << "1414.5 pt is beyond 1000.0 pt";
@@ -198,7 +198,7 @@ TEST_F(UnitConverterTest, ValueWithItemNeedsTwoRangeItems) {
 
 TEST_F(UnitConverterTest, ValueWithItemRoundsExactHalvesAwayFromZero) {
     // Points in tenths to inches in hundredths: 45.0 pt = 62.5, 30.6 pt = 42.5 hundredths.
-    const auto inch = qzctx::range("offset_inch", 0, -10000, 10000, 2);
+    const auto inch = qztest::range("offset_inch", 0, -10000, 10000, 2);
     const struct {
         long long points;
         const char* stored;
@@ -206,7 +206,7 @@ TEST_F(UnitConverterTest, ValueWithItemRoundsExactHalvesAwayFromZero) {
     } cases[] = {{450, "63", "0.63"},    {-450, "-63", "-0.63"}, {306, "43", "0.43"},
                  {-306, "-43", "-0.43"}, {449, "62", "0.62"},    {0, "0", "0"}};
     for (const auto& c : cases) {
-        const auto point = qzctx::range("offset_point", c.points, -10000, 10000, 1);
+        const auto point = qztest::range("offset_point", c.points, -10000, 10000, 1);
         const auto made = MeasurementUnitConverter::valueWithItem(point, inch, qz::kPointToInch);
         ASSERT_NE(made, nullptr) << c.points;
         EXPECT_EQ(made->stringValue(), c.stored) << c.points;
@@ -217,9 +217,9 @@ TEST_F(UnitConverterTest, ValueWithItemRoundsExactHalvesAwayFromZero) {
 TEST_F(UnitConverterTest, FormatsWithoutThreeRangeItemsGiveNoConverter) {
     EXPECT_EQ(MeasurementUnitConverter::converterWithFormat("missing_@unit@", "cell_unit", db_),
               nullptr);
-    db_->addItem(qzctx::range("half_mm", 1, 0, 9, 0));
-    db_->addItem(qzctx::range("half_inch", 1, 0, 9, 0));
-    db_->addItem(qzctx::pickOne("half_point", {"1"}));
+    db_->addItem(qztest::range("half_mm", 1, 0, 9, 0));
+    db_->addItem(qztest::range("half_inch", 1, 0, 9, 0));
+    db_->addItem(qztest::pickOne("half_point", {"1"}));
     EXPECT_EQ(MeasurementUnitConverter::converterWithFormat("half_@unit@", "cell_unit", db_),
               nullptr);
     EXPECT_EQ(
@@ -229,13 +229,13 @@ TEST_F(UnitConverterTest, FormatsWithoutThreeRangeItemsGiveNoConverter) {
 }
 
 TEST_F(UnitConverterTest, ConvertersComeFromTheBundleList) {
-    db_->addItem(qzctx::range("cell_length_mm", 297, 10, 500, 0));
-    db_->addItem(qzctx::range("cell_length_inch", 1169, 40, 1969, 2));
-    db_->addItem(qzctx::range("cell_length_point", 8419, 283, 14173, 1));
-    db_->addItem(qzctx::range("offset_mm", 0, -1000, 1000, 1));
-    db_->addItem(qzctx::range("offset_inch", 0, -400, 400, 2));
-    db_->addItem(qzctx::range("offset_point", 0, -3000, 3000, 0));
-    db_->addItem(qzctx::pickOne("offset_unit", {"inch", "mm", "point"}));
+    db_->addItem(qztest::range("cell_length_mm", 297, 10, 500, 0));
+    db_->addItem(qztest::range("cell_length_inch", 1169, 40, 1969, 2));
+    db_->addItem(qztest::range("cell_length_point", 8419, 283, 14173, 1));
+    db_->addItem(qztest::range("offset_mm", 0, -1000, 1000, 1));
+    db_->addItem(qztest::range("offset_inch", 0, -400, 400, 2));
+    db_->addItem(qztest::range("offset_point", 0, -3000, 3000, 0));
+    db_->addItem(qztest::pickOne("offset_unit", {"inch", "mm", "point"}));
     const auto bundle = testBundle();
 
     auto converters = MeasurementUnitConverter::registerConvertersWithPlistName(

@@ -37,7 +37,7 @@ protected:
         rig::TestPrinterOptions options;
         options.withSnmp = false;
         printer_ = std::make_unique<rig::TestPrinter>(options);
-        snmp_ = std::make_unique<qzfault::SilentSnmpPort>(printer_->address());
+        snmp_ = std::make_unique<qztest::SilentSnmpPort>(printer_->address());
         cupsd_ = rig::startCapsqueryCupsd(printer_->address(), QZ_CAPSQUERY_PATH);
         rig::writeTestPpd(qz::ReferencePpdPath, work_.file("queue.ppd"),
                           rig::capsqueryCommandPpd());
@@ -57,7 +57,7 @@ protected:
     std::string capsqueryEnding(int job) {
         const rig::Deadline deadline(30s);
         std::string ending;
-        while ((ending = qzfault::filterEnding(cupsd_->errorLog(), job, "capsquery")).empty() &&
+        while ((ending = qztest::filterEnding(cupsd_->errorLog(), job, "capsquery")).empty() &&
                !deadline.passed()) {
             rig::pause(100ms);
         }
@@ -66,9 +66,9 @@ protected:
 
     static constexpr const char* kQueue = "qpc7100";
     std::unique_ptr<rig::TestPrinter> printer_;
-    std::unique_ptr<qzfault::SilentSnmpPort> snmp_;
+    std::unique_ptr<qztest::SilentSnmpPort> snmp_;
     std::unique_ptr<rig::PrivateCupsd> cupsd_;
-    rig::TempFolder work_{"qzfault-capsquery", 0755};
+    rig::TempFolder work_{"qztest-capsquery", 0755};
     int files_ = 0;
 };
 
@@ -78,7 +78,7 @@ TEST_F(CapsqueryFault, CancelInsideTheSnmpWalkLeavesThePpdAsItWasAndTheQueueWork
     const int job =
         sendCommand("#CUPS-COMMAND\nAutoConfigure\n" + testPrinterCapText(), "Auto Configure");
     ASSERT_GT(job, 0) << cupsd_->lastError();
-    ASSERT_TRUE(snmp_->waitForRequestContaining(qzfault::berOid(rig::installedOptionsOid()), 45s))
+    ASSERT_TRUE(snmp_->waitForRequestContaining(qztest::berOid(rig::installedOptionsOid()), 45s))
         << "capsquery never walked the installed options";
     ASSERT_EQ(cupsd_->jobState(job), IPP_JSTATE_PROCESSING);
 
@@ -93,7 +93,7 @@ TEST_F(CapsqueryFault, CancelInsideTheSnmpWalkLeavesThePpdAsItWasAndTheQueueWork
 
     const std::string after = cupsd_->queuePpd(kQueue);
     EXPECT_EQ(keywordLines(after), keywordLines(before)) << "a status line was applied";
-    EXPECT_TRUE(qzfault::brokenPrivateKeywords(after, work_.file("check.ppd")).empty());
+    EXPECT_TRUE(qztest::brokenPrivateKeywords(after, work_.file("check.ppd")).empty());
 
     // The queue was not stopped: the next command job runs and lands in the PPD.
     const platform::PropertyList presets(platform::PropertyList::Array{

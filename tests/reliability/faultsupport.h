@@ -25,7 +25,7 @@
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace qzfault {
+namespace qztest {
 
 using namespace std::chrono_literals;
 
@@ -174,4 +174,4 @@ inline std::set<std::string> folderNames(const std::string& path) {
     return names;
 }
 
-} // namespace qzfault
+} // namespace qztest

@@ -64,7 +64,7 @@ protected:
     void startQueue() {
         cupsd_->start();
         cupsd_->addQueue(kQueue, printer_->deviceUri(), qz::ReferencePpdPath);
-        tempBefore_ = qzfault::folderNames(cupsd_->tempDir());
+        tempBefore_ = qztest::folderNames(cupsd_->tempDir());
     }
     int print(const std::string& file = std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps") {
         const int job = cupsd_->submitFile(
@@ -79,7 +79,7 @@ protected:
     std::string jobenvelopeEnding(int job) {
         const rig::Deadline deadline(30s);
         std::string ending;
-        while ((ending = qzfault::filterEnding(cupsd_->errorLog(), job, "jobenvelope")).empty() &&
+        while ((ending = qztest::filterEnding(cupsd_->errorLog(), job, "jobenvelope")).empty() &&
                !deadline.passed()) {
             rig::pause(100ms);
         }
@@ -99,7 +99,7 @@ protected:
     }
     void expectNoTemporaryFileLeft() {
         std::set<std::string> left;
-        for (const std::string& name : qzfault::folderNames(cupsd_->tempDir())) {
+        for (const std::string& name : qztest::folderNames(cupsd_->tempDir())) {
             if (tempBefore_.count(name) == 0) {
                 left.insert(name);
             }
@@ -114,7 +114,7 @@ protected:
     static constexpr const char* kQueue = "qpc7100";
     std::unique_ptr<rig::TestPrinter> printer_;
     std::unique_ptr<rig::PrivateCupsd> cupsd_;
-    rig::TempFolder work_{"qzfault-jobenvelope", 0755};
+    rig::TempFolder work_{"qztest-jobenvelope", 0755};
     std::string caches_ = work_.file("caches");
     std::string signals_ = work_.file("signals");
     std::string realPstops_;

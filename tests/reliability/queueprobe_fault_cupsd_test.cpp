@@ -69,7 +69,7 @@ protected:
         EXPECT_EQ(WEXITSTATUS(*status), 1);
         EXPECT_EQ(rig::fileText(work_.file("stdout")), "");
         EXPECT_TRUE(cupsd_->queueNames().empty()) << "the temporary queue was left";
-        EXPECT_TRUE(qzfault::folderNames(work_.file("tmp")).empty())
+        EXPECT_TRUE(qztest::folderNames(work_.file("tmp")).empty())
             << "a temporary file was left in TMPDIR";
         for (int id = 1; id <= 3; ++id) {
             if (cupsd_->jobState(id) == 0) {
@@ -84,7 +84,7 @@ protected:
     std::unique_ptr<rig::TestPrinter> printer_;
     std::unique_ptr<rig::PrivateCupsd> cupsd_;
     std::unique_ptr<rig::ChildProcess> process_;
-    rig::TempFolder work_{"qzfault-queueprobe", 0755};
+    rig::TempFolder work_{"qztest-queueprobe", 0755};
 };
 
 TEST_F(QueueProbeFault, SigtermWhileThePrinterSitsOnTheJmfQuery) {
@@ -103,9 +103,9 @@ TEST_F(QueueProbeFault, SigtermWhileTheCommandJobIsInsideItsSnmpWalk) {
     rig::TestPrinterOptions options;
     options.withSnmp = false;
     startWith(options);
-    qzfault::SilentSnmpPort snmp(printer_->address());
+    qztest::SilentSnmpPort snmp(printer_->address());
     startQueueProbe();
-    ASSERT_TRUE(snmp.waitForRequestContaining(qzfault::berOid(rig::installedOptionsOid()), 45s))
+    ASSERT_TRUE(snmp.waitForRequestContaining(qztest::berOid(rig::installedOptionsOid()), 45s))
         << "the command job never walked the installed options";
     ASSERT_EQ(cupsd_->jobState(1), IPP_JSTATE_PROCESSING);
     stopAndCheck();

@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(SpecialPagesLoad, HundredJobsEachCarryExactlyTheirOwnSpecialPages) {
-    const auto tempBefore = qzfault::folderNames(cupsd_->tempDir());
+    const auto tempBefore = qztest::folderNames(cupsd_->tempDir());
     const unsigned salt = std::random_device{}();
     const auto started = std::chrono::steady_clock::now();
 
@@ -199,7 +199,7 @@ TEST_F(SpecialPagesLoad, HundredJobsEachCarryExactlyTheirOwnSpecialPages) {
 
     // No special-pages or ticket file is left behind.
     std::string left;
-    for (const std::string& name : qzfault::folderNames(cupsd_->tempDir())) {
+    for (const std::string& name : qztest::folderNames(cupsd_->tempDir())) {
         if (tempBefore.count(name) == 0) {
             left += name + " ";
         }
@@ -218,7 +218,7 @@ TEST_F(SpecialPagesLoad, HundredJobsEachCarryExactlyTheirOwnSpecialPages) {
         EXPECT_TRUE(*presets == presetsValue(presetRounds - 1));
     }
     ppdClose(file);
-    EXPECT_TRUE(qzfault::brokenPrivateKeywords(ppd, work_.file("check.ppd")).empty());
+    EXPECT_TRUE(qztest::brokenPrivateKeywords(ppd, work_.file("check.ppd")).empty());
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
