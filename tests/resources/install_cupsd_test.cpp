@@ -105,6 +105,8 @@ TEST_F(DriverInstall, PutsEveryPartWhereCupsAndThePPDLookForIt) {
     EXPECT_TRUE(fs::is_regular_file(data / "psd" / "mac_original.psd"));
     EXPECT_TRUE(fs::is_directory(data / "en.lproj"));
     EXPECT_TRUE(fs::is_directory(data / "filter"));
+    // The bundle's property lists lie at the data folder's top, where its lookups start.
+    EXPECT_TRUE(fs::is_regular_file(data / "papers.plist"));
 
     const fs::path ppdPath = staged(root(), qz::InstalledPpdPath);
     ASSERT_TRUE(fs::is_regular_file(ppdPath)) << ppdPath;

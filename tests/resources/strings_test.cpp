@@ -59,7 +59,8 @@ TEST(EnglishStrings, ReadCleanlyAndNameEverySettingAndChoice) {
 }
 
 // The keys that the model builds beyond the vocabulary, each with the text the user sees: the
-// catalog-only paper sizes, the custom paper table's column titles and the halftone names.
+// catalog-only paper sizes, the custom paper table's column titles, the halftone names and the
+// media catalog table's unit, hole and tray texts.
 TEST(EnglishStrings, NameTheKeysTheModelBuilds) {
     std::vector<std::string> problems;
     const auto table = readStrings(problems);
@@ -82,6 +83,12 @@ TEST(EnglishStrings, NameTheKeysTheModelBuilds) {
         {"175line", "175 lpi Line"},
         {"200dotfinetextlineartshade", "200 lpi Dot, Fine Text, Line Art and Shading"},
         {"fmscreen", "FM Screen"},
+        {"mediacatalog_unit_mm", "mm"},
+        {"mediacatalog_unit_inch", "in"},
+        {"pmc_holetype_rxgeneric", "$num holes"},
+        {"pmc_papersize_custompapersize", "Custom Size"},
+        {"pmc_tray_tray1", "Tray 1"},
+        {"pmc_tray_bypasstray", "Bypass Tray"},
     };
     for (const auto& [key, text] : fixed) {
         EXPECT_EQ(textOf(key), text) << key;
