@@ -146,20 +146,27 @@ void QVCellSizeCalculator::updateCellSize() {
                                                itemNameMarginRight_, itemNameGutterVert_, perLine);
     const double length = cellSizeWithMediaSize(
         sheet.size.height, itemNameMarginTop_, itemNameMarginBottom_, itemNameGutterHoriz_, perRow);
-    if (storeCellSize(width, itemNameCellWidth_, voc::psd_customcellsizeWidthInch,
-                      voc::psd_customcellsizeWidthPoint)) {
-        (void)storeCellSize(length, itemNameCellLength_, voc::psd_customcellsizeLengthInch,
-                            voc::psd_customcellsizeLengthPoint);
+    const ValuePtr widthValue = cellValue(width, itemNameCellWidth_);
+    const ValuePtr lengthValue = cellValue(length, itemNameCellLength_);
+    if (!widthValue || !lengthValue) {
+        return;
     }
+    (void)capsDB_->setValueAuto(widthValue, itemNameCellWidth_, true);
+    (void)capsDB_->setValueAuto(lengthValue, itemNameCellLength_, true);
+    MeasurementUnitConverter::reflectMmItem(capsDB_->item(itemNameCellWidth_),
+                                            voc::psd_customcellsizeWidthInch,
+                                            voc::psd_customcellsizeWidthPoint, *capsDB_);
+    MeasurementUnitConverter::reflectMmItem(capsDB_->item(itemNameCellLength_),
+                                            voc::psd_customcellsizeLengthInch,
+                                            voc::psd_customcellsizeLengthPoint, *capsDB_);
 }
 
-bool QVCellSizeCalculator::storeCellSize(double size, const std::string& itemName,
-                                         const char* inchItemName, const char* pointItemName) {
+ValuePtr QVCellSizeCalculator::cellValue(double size, const std::string& itemName) const {
     const auto item = std::dynamic_pointer_cast<RangeItem>(capsDB_->item(itemName));
     if (!item) {
         writeLog(LogLevel::Full, "%s: \"%s\" is no range item, the cell size stays", kClassName,
                  itemName.c_str());
-        return false;
+        return nullptr;
     }
     const double scaled = size * std::pow(10.0, static_cast<double>(item->exponent()));
     const std::int64_t n = flooredWithin(scaled, item->min(), item->max());
@@ -168,10 +175,7 @@ bool QVCellSizeCalculator::storeCellSize(double size, const std::string& itemNam
         writeLog(LogLevel::Full, "%s: cell size %g mm outside the range of \"%s\", stored as %lld",
                  kClassName, size, itemName.c_str(), static_cast<long long>(n));
     }
-    (void)capsDB_->setValueAuto(Value::valueWithLong(n), itemName, true);
-    MeasurementUnitConverter::reflectMmItem(capsDB_->item(itemName), inchItemName, pointItemName,
-                                            *capsDB_);
-    return true;
+    return Value::valueWithLong(n);
 }
 
 NSRect QVCellSizeCalculator::printableRect() {

@@ -8,6 +8,7 @@
 #include "dialog/specialpages/qvpaperdb.h"
 #include "dialog/specialpages/sheetrect.h"
 #include "model/database/itemchangenotifier.h"
+#include "model/items/value.h"
 #include "platform/foundation/object.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     // A calculator of the shared context's database with its own paper database from the
     // bundle's "papers" list, registered as item observer; nullptr (logged) without a database.
     static std::shared_ptr<QVCellSizeCalculator> calculator();
+    // A calculator of the database and paper database, not yet observing.
     QVCellSizeCalculator(std::shared_ptr<CapsDB> capsDB, std::shared_ptr<QVPaperDB> paperDB);
 
     std::string className() const override { return "QZ52M7K4_CLS_QVCellSizeCalculator"; }
@@ -78,10 +80,9 @@ public:
 private:
     std::string text(const std::string& itemName) const;
     double realValue(const std::string& itemName) const;
-    // Stores one computed size in its millimetre item and mirrors it; false (logged) when the
-    // item is no range item.
-    bool storeCellSize(double size, const std::string& itemName, const char* inchItemName,
-                       const char* pointItemName);
+    // The value of one computed size for its millimetre item, floored in the item's scaled
+    // unit and kept within its range (logged when cut); nullptr (logged) for no range item.
+    ValuePtr cellValue(double size, const std::string& itemName) const;
 
     std::string itemNameCellWidth_;
     std::string itemNameCellLength_;

@@ -29,6 +29,7 @@ public:
     // A model of the catalog of a PPD wrapper; a null wrapper gives no rows.
     static std::shared_ptr<MCModel> modelWithPPDObject(const std::shared_ptr<PPD>& ppdObject,
                                                        std::shared_ptr<platform::Bundle> bundle);
+    // Reads the rows of the wrapper's catalog and keeps the bundle.
     MCModel(const std::shared_ptr<PPD>& ppdObject, std::shared_ptr<platform::Bundle> bundle);
 
     std::string className() const override { return "QZ52M7K4_CLS_MCModel"; }
@@ -41,6 +42,7 @@ public:
     static TableRow rowForEntry(const MediaCatalogEntry& entry, const PPD* ppd,
                                 const platform::Bundle* bundle);
 
+    // The rows, in stored order; the bundle given at creation.
     const TableRowList& mediacatalogList() const { return mediacatalogList_; }
     const std::shared_ptr<platform::Bundle>& bundle() const { return bundle_; }
     void setBundle(std::shared_ptr<platform::Bundle> bundle) { bundle_ = std::move(bundle); }

@@ -24,6 +24,7 @@ public:
     // context's PPD added under "custom_papers" when the list has that dictionary; an
     // unreadable list (logged) gives a database without papers.
     static std::shared_ptr<QVPaperDB> paperDBWithURL(const std::string& path);
+    // As paperDBWithURL.
     explicit QVPaperDB(const std::string& path);
 
     std::string className() const override { return "QZ52M7K4_CLS_QVPaperDB"; }
@@ -40,6 +41,7 @@ public:
     // printableAreaByName of currentPaperName.
     NSRect currentPrintableAreaWithUnit(const std::string& unit) const;
 
+    // The whole list: "standard_papers" and "custom_papers" (empty when unreadable).
     const platform::PropertyList::Dictionary& papers() const { return papers_; }
 
 private:
