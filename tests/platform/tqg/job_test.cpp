@@ -4,6 +4,7 @@
 #include "platform/tqg/keytable.h"
 #include "platform/tqg/textconversion.h"
 #include "tests/platform/devtalk/schema.h"
+#include "tests/platform/tqg/jdfquery.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -110,46 +111,7 @@ JTIMap referenceTicket() {
     };
 }
 
-struct Parsed {
-    explicit Parsed(const std::string& text)
-        : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                            XML_PARSE_NONET)) {}
-    ~Parsed() { xmlFreeDoc(doc); }
-    // Every value of the nodes the expression selects (attributes or elements' text).
-    std::vector<std::string> all(const char* expression) const {
-        std::vector<std::string> out;
-        xmlXPathContextPtr context = xmlXPathNewContext(doc);
-        xmlXPathRegisterNs(context, BAD_CAST "j", BAD_CAST job_ticket_generator::kJdfNamespace);
-        xmlXPathRegisterNs(context, BAD_CAST "qz",
-                           BAD_CAST job_ticket_generator::kTicketExtensionNamespace);
-        xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, context);
-        if (result != nullptr && result->nodesetval != nullptr) {
-            for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-                xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
-                out.emplace_back(reinterpret_cast<const char*>(content));
-                xmlFree(content);
-            }
-        }
-        xmlXPathFreeObject(result);
-        xmlXPathFreeContext(context);
-        return out;
-    }
-    std::string one(const char* expression) const {
-        auto values = all(expression);
-        return values.size() == 1 ? values.front() : "<" + std::to_string(values.size()) + ">";
-    }
-    // Key to value of every private setting anywhere in the ticket.
-    std::map<std::string, std::string> settings() const {
-        const auto keys = all("//qz:Setting/@Key");
-        const auto values = all("//qz:Setting/@Value");
-        std::map<std::string, std::string> out;
-        for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-            out.emplace(keys[i], values[i]);
-        }
-        return out;
-    }
-    xmlDocPtr doc;
-};
+using Parsed = qztest::JdfQuery;
 
 std::string ticketText(JobTicketInfoIF& info, bool debug = false) {
     Job job = fixedJob();
