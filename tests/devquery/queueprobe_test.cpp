@@ -5,6 +5,7 @@
 #include "devquery/queueprobe.h"
 #include "platform/foundation/bundle.h"
 #include "platform/printing/helpregistry.h"
+#include "tests/rig/tempfolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,18 +18,10 @@ namespace fs = std::filesystem;
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/qz-queueprobe-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
 
 private:
-    fs::path path_;
+    qz::rig::TempFolder folder_{"qz-queueprobe"};
 };
 
 void writeText(const std::string& path, const std::string& text) {

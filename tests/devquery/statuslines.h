@@ -5,6 +5,7 @@
 #include "model/ppd/dynamicppdreader.h"
 #include "platform/foundation/plist.h"
 #include "tests/rig/filetext.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,21 +138,11 @@ inline void writeText(const std::string& path, const std::string& text) {
 // A fresh folder under /tmp, removed with its content at the end of the scope.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        char name[] = "/tmp/qzdevquery-XXXXXX";
-        path_ = mkdtemp(name) != nullptr ? name : "";
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return folder_.path(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
 
 private:
-    std::string path_;
+    qz::rig::TempFolder folder_{"qzdevquery"};
 };
 
 } // namespace qztest

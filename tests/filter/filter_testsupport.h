@@ -10,6 +10,7 @@
 #include "qz/resourcepaths.h"
 #include "tests/rig/filetext.h"
 #include "tests/rig/ppdstatuslines.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,17 +32,7 @@ inline void writeFileText(const std::filesystem::path& path, const std::string& 
 // A private temporary folder, removed with everything in it at the end of the scope.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qzfilter-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ScratchFolder() = default;
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -49,7 +40,8 @@ public:
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
-    std::filesystem::path path_;
+    qz::rig::TempFolder folder_{"qzfilter"};
+    std::filesystem::path path_{folder_.path()};
 };
 
 // One environment variable set (or unset) for the scope; the old value comes back afterwards.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/rig/filetext.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -63,25 +64,12 @@ struct FilterLaunch {
 // A scratch folder removed by the destructor.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& stem = "qzje") {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + "-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = buffer.data();
-        ::chmod(path_.c_str(), 0755);
-    }
-    ~ScratchFolder() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        (void)!std::system(command.c_str());
-    }
+    // 0755: the filters under test may run as another user that must reach the folder.
+    explicit ScratchFolder(const std::string& stem = "qzje") : folder_(stem, 0755) {}
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return folder_.path(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
     // Makes a sub-folder (and parents) and answers its path.
     std::string folder(const std::string& name) const {
         const std::string command = "mkdir -p '" + file(name) + "'";
@@ -92,7 +80,7 @@ public:
     }
 
 private:
-    std::string path_;
+    qz::rig::TempFolder folder_;
 };
 
 // Runs the program to its end (or the limit); stdout and stderr are captured in files of

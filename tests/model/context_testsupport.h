@@ -7,14 +7,15 @@
 #include "model/database/capsdb.h"
 #include "model/database/metadata.h"
 #include "model/items/pickoneitem.h"
+#include "model/items/rangeitem.h"
 #include "model/ppd/ppd.h"
 #include "model/ppd/qvppdupdater.h"
-#include "model/items/rangeitem.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "qz/buildconstants.h"
 #include "tests/rig/filetext.h"
 #include "tests/rig/ppdstatuslines.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cstdlib>
 #include <cups/ppd.h>
@@ -40,17 +41,7 @@ using qz::rig::fileText;
 // A temporary folder, removed with everything in it.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qz-context-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
+    ScratchFolder() = default;
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
@@ -61,7 +52,8 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    qz::rig::TempFolder folder_{"qz-context-test"};
+    std::filesystem::path path_{folder_.path()};
 };
 
 // A PPD opened with libcups (and its wrapper); closed at the end of the scope.

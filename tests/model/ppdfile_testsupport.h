@@ -5,6 +5,7 @@
 
 #include "tests/rig/filetext.h"
 #include "tests/rig/ppdstatuslines.h"
+#include "tests/rig/tempfolder.h"
 
 #include <cstdlib>
 #include <cups/ppd.h>
@@ -54,13 +55,10 @@ inline std::vector<std::string> splitLines(const std::string& text) {
 class ScratchPPD {
 public:
     explicit ScratchPPD(const std::string& fixtureName) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qzppd-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        path_ = dir_ + "/queue.ppd";
+        path_ = dir_.file("queue.ppd");
         lines_ = splitLines(fileText(fixturePPDPath(fixtureName)));
         save();
     }
-    ~ScratchPPD() { std::filesystem::remove_all(dir_); }
     ScratchPPD(const ScratchPPD&) = delete;
     ScratchPPD& operator=(const ScratchPPD&) = delete;
 
@@ -103,7 +101,7 @@ private:
         }
     }
 
-    std::string dir_;
+    qz::rig::TempFolder dir_{"qzppd"};
     std::string path_;
     std::vector<std::string> lines_;
 };
