@@ -3,6 +3,7 @@
 // envelope it writes into its parts.
 #pragma once
 
+#include "tests/rig/appsocketsink.h"
 #include "tests/rig/filetext.h"
 #include "tests/rig/tempfolder.h"
 
@@ -183,6 +184,26 @@ inline bool waitUntil(const std::function<bool()>& cond, std::chrono::millisecon
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The first job the printer's sink received that is an envelope; "" when none arrives within
+// the limit.
+inline std::string envelopeAtPrinter(const qz::rig::AppSocketSink& sink,
+                                     std::chrono::milliseconds limit) {
+    std::string found;
+    waitUntil(
+        [&] {
+            for (std::size_t i = 0; i < sink.jobCount(); ++i) {
+                std::string bytes = sink.jobBytes(i);
+                if (bytes.rfind("MIME-Version: 1.0\r\n", 0) == 0) {
+                    found = std::move(bytes);
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+    return found;
 }
 
 // True once the process has installed a handler for the signal (its SigCgt mask in /proc).

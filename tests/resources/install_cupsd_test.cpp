@@ -154,18 +154,7 @@ TEST_F(DriverInstall, CupsListsTheModelAndLpadminMakesAQueueThatPrints) {
         cupsd.runClient({"lp", "-h", cupsd.server(), "-d", "installed",
                          std::string(QZ_FIXTURES_DIR) + "/jobenvelope/sample.ps"});
     ASSERT_TRUE(lp.ok()) << lp.err;
-    std::string envelope;
-    qztest::waitUntil(
-        [&] {
-            for (std::size_t i = 0; i < printer.sink().jobCount(); ++i) {
-                if (printer.sink().jobBytes(i).rfind("MIME-Version: 1.0\r\n", 0) == 0) {
-                    envelope = printer.sink().jobBytes(i);
-                    return true;
-                }
-            }
-            return false;
-        },
-        40s);
+    const std::string envelope = qztest::envelopeAtPrinter(printer.sink(), 40s);
     ASSERT_FALSE(envelope.empty()) << cupsd.errorLog();
     const qztest::Envelope parts = qztest::splitEnvelope(envelope);
     ASSERT_EQ(parts.parts.size(), 3U);

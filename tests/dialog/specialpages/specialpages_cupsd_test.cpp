@@ -63,20 +63,7 @@ protected:
 
     // The first job at the printer that is an envelope; "" when none arrives within the limit.
     std::string envelopeAtPrinter(std::chrono::milliseconds limit) {
-        std::string found;
-        qztest::waitUntil(
-            [&] {
-                for (std::size_t i = 0; i < printer->sink().jobCount(); ++i) {
-                    std::string bytes = printer->sink().jobBytes(i);
-                    if (bytes.rfind("MIME-Version: 1.0\r\n", 0) == 0) {
-                        found = std::move(bytes);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            limit);
-        return found;
+        return qztest::envelopeAtPrinter(printer->sink(), limit);
     }
 
     std::string pspUuid() const {
