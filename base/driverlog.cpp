@@ -92,25 +92,11 @@ std::optional<std::string> readIniText() {
     if (in.get() < 0) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxIniBytes) {
-            return std::nullopt;
-        }
+    std::optional<std::string> bytes = platform::readToEnd(in.get(), kMaxIniBytes);
+    if (!bytes) {
+        return std::nullopt;
     }
-    return decodeIniBytes(std::move(bytes));
+    return decodeIniBytes(std::move(*bytes));
 }
 
 // Opens the log for appending without following a link; creates it (and, when missing, the

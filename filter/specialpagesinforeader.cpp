@@ -36,24 +36,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
         static_cast<std::uintmax_t>(info.st_size) > kMaxSpecialPagesFileSize) {
         return std::nullopt;
     }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kMaxSpecialPagesFileSize) {
-            return std::nullopt;
-        }
-    }
+    return platform::readToEnd(in.get(), kMaxSpecialPagesFileSize);
 }
 
 // Removes the special-pages file (or the link in its place) and logs how that went.

@@ -3,6 +3,10 @@
 // (O_NOFOLLOW, O_EXCL, O_NONBLOCK).
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -30,5 +34,28 @@ public:
 private:
     int fd_;
 };
+
+// Everything left to read from the descriptor, retrying on EINTR; nothing when a read fails or
+// the text grows past maxBytes.
+inline std::optional<std::string> readToEnd(int fd, std::size_t maxBytes) {
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > maxBytes) {
+            return std::nullopt;
+        }
+    }
+}
 
 } // namespace platform
