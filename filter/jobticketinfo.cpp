@@ -13,8 +13,8 @@
 #include "platform/foundation/plist.h"
 #include "platform/tqg/itemnames.h"
 #include "platform/tqg/keywordconverter.h"
-#include "platform/tqg/tableitemutl.h"
 #include "platform/tqg/textconversion.h"
+#include "platform/tqg/ticketlayout.h"
 #include "qz/vocabulary.h"
 
 #include <charconv>
@@ -86,30 +86,6 @@ constexpr OptionValueRow kOptionValueTable[] = {
     {qz::vocabulary::psd_resolution, "1200", "1200x1200dpi"},
 };
 
-// Ticket keys stored behind a scope prefix, by the text they begin with.
-struct PrefixRow {
-    const wchar_t* begins;
-    const wchar_t* prefix;
-};
-constexpr PrefixRow kPrefixTable[] = {
-    {L"mediacatalog", L"_job_"},
-    {L"bookbinding", L"_bookletcover_"},
-    {L"separation", L"_separation_"},
-    {L"slip", L"_slipsheet1_"},
-};
-
-// Width and length key suffixes of the custom paper units.
-struct CustomPaperSuffix {
-    const wchar_t* unit;
-    const wchar_t* width;
-    const wchar_t* length;
-};
-constexpr CustomPaperSuffix kCustomPaperSuffixes[] = {
-    {L"inch", L"_width_inch", L"_length_inch"},
-    {L"mm", L"_width_mm", L"_length_mm"},
-    {L"point", L"_width_point", L"_length_point"},
-};
-
 constexpr std::size_t kMaxJobText = 255;
 
 // Text for the log: values of secret items never reach it.
@@ -135,12 +111,7 @@ long long decimalInteger(const std::string& text) {
 } // namespace
 
 std::wstring JobTicketInfo::prefixTicketKey(const std::wstring& key) {
-    for (const PrefixRow& row : kPrefixTable) {
-        if (key.starts_with(row.begins)) {
-            return row.prefix + key;
-        }
-    }
-    return key;
+    return quorvane_driver::scopedTicketKey(key);
 }
 
 std::vector<std::string> JobTicketInfo::loadAccessKeyList(const std::string& bundlePath,
@@ -418,30 +389,9 @@ void JobTicketInfo::setCustomPaperSizes() {
     if (table.empty()) {
         return;
     }
-    const auto rows = quorvane_driver::TableItemUtl::DecodeTable(table);
     const long long max =
         decimalInteger(capsDB_->itemValueString(qz::vocabulary::psd_custompapersizeMaxentries));
-    for (long long n = 1; n <= max && static_cast<std::size_t>(n) <= rows.size(); ++n) {
-        const std::vector<std::wstring>& row = rows[static_cast<std::size_t>(n - 1)];
-        if (row.size() < 4) {
-            qz::writeLog(qz::LogLevel::Full,
-                         "\tsetCustomPaperSizes: row %lld has fewer than four cells", n);
-            continue;
-        }
-        const std::wstring& unit = row[1];
-        std::wstring widthSuffix;
-        std::wstring lengthSuffix;
-        for (const CustomPaperSuffix& suffix : kCustomPaperSuffixes) {
-            if (unit == suffix.unit) {
-                widthSuffix = suffix.width;
-                lengthSuffix = suffix.length;
-            }
-        }
-        const std::wstring base = L"custompapersize" + toWstringFromInt(n);
-        ticketMap_.emplace(base + L"_unit", unit);
-        ticketMap_.emplace(base + widthSuffix, row[2]);
-        ticketMap_.emplace(base + lengthSuffix, row[3]);
-    }
+    insertMap(quorvane_driver::customPaperTicketEntries(table, max));
 }
 
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo) {

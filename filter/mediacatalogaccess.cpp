@@ -11,11 +11,8 @@
 #include "platform/tqg/keywordconverter.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"
 #include "platform/tqg/textconversion.h"
+#include "platform/tqg/ticketlayout.h"
 #include "qz/vocabulary.h"
-
-#include <charconv>
-#include <cmath>
-#include <stdexcept>
 
 namespace qz {
 
@@ -45,34 +42,6 @@ constexpr JobMediaRow kJobMediaRows[] = {
      L"_slipsheet1_slip_input_mediacatalog_name_number"},
     {vocabulary::psd_perfectbindingCoversheetMediacatalogName,
      L"perfectbinding_input_mediacatalog_name_number"},
-};
-
-// Ticket keys whose special-page values are divided by 10 to the power of the decimals.
-struct ScaledKey {
-    const wchar_t* key;
-    int decimals;
-};
-constexpr ScaledKey kScaledKeys[] = {
-    {L"front_cover_input_paper_weight", 1},
-    {L"back_cover_input_paper_weight", 1},
-    {L"_slipsheet1_slip_input_paper_weight", 1},
-    {L"insert_input_paper_weight", 1},
-    {L"tab_str_offset_inch", 2},
-    {L"tab_str_offset_mm", 1},
-    {L"tab_str_offset_point", 1},
-    {L"exception_input_paper_weight", 1},
-    {L"exception_shift_x_front_inch", 3},
-    {L"exception_shift_x_front_mm", 2},
-    {L"exception_shift_x_front_point", 2},
-    {L"exception_shift_y_front_inch", 3},
-    {L"exception_shift_y_front_mm", 2},
-    {L"exception_shift_y_front_point", 2},
-    {L"exception_shift_x_back_inch", 3},
-    {L"exception_shift_x_back_mm", 2},
-    {L"exception_shift_x_back_point", 2},
-    {L"exception_shift_y_back_inch", 3},
-    {L"exception_shift_y_back_mm", 2},
-    {L"exception_shift_y_back_point", 2},
 };
 
 constexpr const wchar_t* kMediaGroupCountKey = L"mediacatalog_name_number";
@@ -115,26 +84,6 @@ std::map<std::wstring, std::wstring> mediaAttributes(ppd_file_t* ppdFile,
         }
     }
     return {};
-}
-
-std::wstring scaleSpecialPageValue(const std::wstring& key, const std::wstring& value) {
-    for (const ScaledKey& row : kScaledKeys) {
-        if (key != row.key) {
-            continue;
-        }
-        const std::string text = toUtf8String(value);
-        double number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-            throw std::invalid_argument("not a number: " + text);
-        }
-        const double scaled = number / std::pow(10.0, row.decimals);
-        char buffer[64];
-        const auto written =
-            std::to_chars(buffer, buffer + sizeof buffer, scaled, std::chars_format::general, 17);
-        return toWideString(std::string(buffer, written.ptr));
-    }
-    return value;
 }
 
 MediaCatalogAccess::MediaCatalogAccess()
@@ -260,7 +209,8 @@ JTIMap MediaCatalogAccess::setSpecialPagesInfo(const JobInfo& jobInfo,
     for (const auto& [item, value] : record) {
         const std::wstring key = KeywordConverter::toTqgItemname(item).value_or(item);
         const std::wstring converted = KeywordConverter::toTqgValue(item, value).value_or(value);
-        entries.emplace(kind.suffix + index + L"_" + key, scaleSpecialPageValue(key, converted));
+        entries.emplace(kind.suffix + index + L"_" + key,
+                        quorvane_driver::scaleSpecialPageValue(key, converted));
     }
     setSpecialPageMediaCatalog(jobInfo, record, type, index);
     writeLog(LogLevel::Full, "END: %s", signature);

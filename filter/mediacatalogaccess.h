@@ -45,11 +45,6 @@ std::vector<MediaEntry> readMediaEntries(const DynamicPPDReaderWrapper& reader);
 std::map<std::wstring, std::wstring> mediaAttributes(ppd_file_t* ppdFile,
                                                      const std::string& mediaId);
 
-// A special-page value under one of the scaled ticket keys divided by its power of ten and
-// written with 17 significant digits; other keys keep the value. Throws std::invalid_argument
-// when a scaled value is not wholly a decimal number.
-std::wstring scaleSpecialPageValue(const std::wstring& key, const std::wstring& value);
-
 // The media and special-page part of one job's ticket data. Its media group counter and the
 // kinds' counts only grow during the job.
 class MediaCatalogAccess {

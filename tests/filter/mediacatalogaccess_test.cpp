@@ -7,6 +7,7 @@
 #include "filter/specialpagesinforeader.h"
 #include "filter_testsupport.h"
 #include "model/ppd/specialpagesplist.h"
+#include "platform/tqg/ticketlayout.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -261,10 +262,12 @@ TEST(ScaleSpecialPageValue, DividesListedKeysByTheirPowerOfTen) {
     };
     for (const ScaleCase& c : cases) {
         if (c.expected == nullptr) {
-            EXPECT_THROW(qz::scaleSpecialPageValue(c.key, c.value), std::invalid_argument)
+            EXPECT_THROW(quorvane_driver::scaleSpecialPageValue(c.key, c.value),
+                         std::invalid_argument)
                 << c.value;
         } else {
-            EXPECT_EQ(qz::scaleSpecialPageValue(c.key, c.value), c.expected) << c.value;
+            EXPECT_EQ(quorvane_driver::scaleSpecialPageValue(c.key, c.value), c.expected)
+                << c.value;
         }
     }
 }
