@@ -5,6 +5,7 @@
 // values whose standard form other choices of the same setting share.
 #pragma once
 
+#include "platform/tqg/jobticketimport.h"
 #include "platform/tqg/jobticketinfo.h"
 
 #include <chrono>
@@ -45,6 +46,23 @@ public:
     // text.
     int createJobTicket(char** out, JobTicketInfoIF* info, void* reserved1, void* reserved2,
                         bool debug);
+
+    // Writes the JDF ticket of an export container (its items, special pages and media catalog
+    // in the same ticket shape as a job's) to the file at path, replacing it whole; secret items
+    // travel blank. False, with no file written, when the container is null, the ticket cannot
+    // be built or the file cannot be written (logged). The reserved texts are not used; debug
+    // indents the text.
+    [[nodiscard]] bool generateJobTicket(JobTicketImportSetting* container,
+                                         const std::wstring& path, const std::wstring& reserved1,
+                                         const std::wstring& driverName,
+                                         const std::wstring& driverVersion,
+                                         const std::wstring& reserved2,
+                                         const std::wstring& reserved3, bool debug);
+    // The same ticket as text: kJobTicketOk and the text, or the createJobTicket status.
+    [[nodiscard]] int exportJobTicketText(const JobTicketImportSetting& container,
+                                          const std::wstring& driverName,
+                                          const std::wstring& driverVersion, bool debug,
+                                          std::string& text);
 
 private:
     Clock clock_;
