@@ -280,7 +280,9 @@ void readResource(const xmlNode* node, FileTicket& ticket) {
     if (ours || name == "RunList" || name == "Component") {
         return; // media of the catalog, special pages and the job's data: laid out by us
     }
-    ticket.resources.emplace(name, std::move(attributes));
+    if (!ticket.resources.emplace(name, std::move(attributes)).second) {
+        ticket.skipped.note(toWideString(name)); // one resource of a kind is the job's
+    }
 }
 
 // Walks the whole document once, depth-bounded, sorting what it finds.
@@ -373,7 +375,11 @@ void readStandardHomes(const FileTicket& file, JTIMap& ticket, SkipList& skipped
         if (row.home == HomeKind::Process) {
             for (const HomeValue& home : row.homeValues) {
                 if (home.form == HomeForm::Standard && file.resources.count(home.resource) != 0) {
-                    ticket.emplace(row.ticketKey, home.value);
+                    if (!home.shared) {
+                        ticket.emplace(row.ticketKey, home.value);
+                    } else if (ticket.count(row.ticketKey) == 0) {
+                        skipped.note(row.item);
+                    }
                     break;
                 }
             }
@@ -415,7 +421,12 @@ void readStandardHomes(const FileTicket& file, JTIMap& ticket, SkipList& skipped
                 for (const auto& a : home->attributes) {
                     consumed.insert(a.name);
                 }
-                ticket.emplace(row.ticketKey, home->value);
+                // A form several values share names none of them: only the private copy does.
+                if (!home->shared) {
+                    ticket.emplace(row.ticketKey, home->value);
+                } else if (ticket.count(row.ticketKey) == 0) {
+                    skipped.note(row.item);
+                }
             } else {
                 skipped.note(row.item);
             }

@@ -56,12 +56,15 @@ TEST(JobTicketImport, ForeignTicketGivesItsStandardHomesAndNamesWhatItSkipped) {
     const std::string text =
         jdf("<ResourcePool>"
             "<LayoutPreparationParams Class=\"Parameter\" ID=\"r1\" Status=\"Available\" "
-            "Sides=\"TwoSidedFlipX\"/>"
+            "Sides=\"OneSidedFront\"/>"
             "<DigitalPrintingParams Class=\"Parameter\" ID=\"r2\" Status=\"Available\" "
             "Collate=\"Sheet\" OutputBin=\"Stacker_1\" PageDelivery=\"FanFold\"/>"
             "<StitchingParams Class=\"Parameter\" ID=\"r3\" Status=\"Available\" "
             "StitchType=\"Saddle\"/>"
             "<ColorantControl Class=\"Parameter\" ID=\"r4\" Status=\"Available\"/>"
+            "<Media Class=\"Consumable\" ID=\"r5\" Status=\"Available\" Dimension=\"612 792\" "
+            "MediaType=\"Paper\"/>"
+            "<Media Class=\"Consumable\" ID=\"r6\" Status=\"Available\" Dimension=\"1 1\"/>"
             "</ResourcePool>"
             "<ResourceLinkPool><ComponentLink rRef=\"r9\" Usage=\"Output\" Amount=\"4\"/>"
             "</ResourceLinkPool>");
@@ -71,15 +74,20 @@ TEST(JobTicketImport, ForeignTicketGivesItsStandardHomesAndNamesWhatItSkipped) {
     EXPECT_EQ(imported(container, psd::copies::itemname), L"4");
     EXPECT_EQ(imported(container, psd::collate::itemname), psd::collate::on);
     EXPECT_EQ(imported(container, psd::outputtray::itemname), L"Stacker_1");
-    EXPECT_NE(imported(container, psd::duplex::itemname), L"<none>");
+    EXPECT_EQ(imported(container, psd::duplex::itemname), psd::duplex::off);
     EXPECT_EQ(imported(container, psd::staple::itemname), L"<none>");
+    EXPECT_EQ(imported(container, psd::documentsize::itemname), psd::documentsize::letter);
+    // "Paper" stands for many of our media types: the file does not say which.
+    EXPECT_EQ(imported(container, psd::standardpages_mediatype::itemname), L"<none>");
     EXPECT_THAT(skippedNames(container),
-                ElementsAre("ColorantControl", "staple", "DigitalPrintingParams/@PageDelivery"));
+                ElementsAre("ColorantControl", "Media", "standardpages_mediatype", "staple",
+                            "DigitalPrintingParams/@PageDelivery"));
 
     std::vector<wchar_t> buffer(container.getErrorPsdItemString(nullptr, 0) + 1);
     container.getErrorPsdItemString(buffer.data(), buffer.size());
     EXPECT_EQ(toUtf8String(buffer.data()),
-              "[\"ColorantControl\",\"staple\",\"DigitalPrintingParams/@PageDelivery\"]");
+              "[\"ColorantControl\",\"Media\",\"standardpages_mediatype\",\"staple\","
+              "\"DigitalPrintingParams/@PageDelivery\"]");
 }
 
 TEST(JobTicketImport, PrivateKeysWithoutAnItemAreSkippedAndMediaMustBeInTheCatalog) {
