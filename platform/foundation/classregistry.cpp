@@ -111,6 +111,11 @@ std::vector<std::string> ClassRegistry::classNames() const {
     return names;
 }
 
+namespace {
+// Depth of once-per-class hooks running on this thread.
+thread_local int initializerDepth = 0;
+} // namespace
+
 void ClassRegistry::ensureInitialized(const Class& cls) {
     if (!cls) {
         return;
@@ -126,8 +131,16 @@ void ClassRegistry::ensureInitialized(const Class& cls) {
         hook = cls.description().initialize;
     }
     if (hook) {
+        ++initializerDepth;
+        struct Leave {
+            ~Leave() { --initializerDepth; }
+        } leave;
         hook();
     }
+}
+
+bool ClassRegistry::isRunningInitializer() {
+    return initializerDepth > 0;
 }
 
 const std::string& Class::name() const {

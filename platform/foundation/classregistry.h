@@ -136,6 +136,9 @@ public:
     std::vector<std::string> classNames() const;
     // Runs the once-per-class hook of the class and its bases (base first) unless it ran before.
     void ensureInitialized(const Class& cls);
+    // Whether a once-per-class hook is running on this thread (what it installs is kept for
+    // the process, e.g. across a test's reset of the application).
+    static bool isRunningInitializer();
 
 private:
     ClassRegistry() = default;
@@ -171,8 +174,7 @@ bool isSubclassOf(std::string_view name, std::string_view baseName);
 bool isKindOfClass(const Object& object, std::string_view baseName);
 
 // A factory for registrations: makes a T with its default constructor.
-template <typename T>
-std::function<std::shared_ptr<Object>()> factoryOf() {
+template <typename T> std::function<std::shared_ptr<Object>()> factoryOf() {
     return [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); };
 }
 

@@ -1,0 +1,22 @@
+// Every public header of the headless toolkit at once, for code that uses many of its classes.
+#pragma once
+
+#include "platform/appkit/alert.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/box.h"
+#include "platform/appkit/button.h"
+#include "platform/appkit/cell.h"
+#include "platform/appkit/control.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/headless.h"
+#include "platform/appkit/imageview.h"
+#include "platform/appkit/nibsupport.h"
+#include "platform/appkit/registration.h"
+#include "platform/appkit/responder.h"
+#include "platform/appkit/savepanel.h"
+#include "platform/appkit/scrollview.h"
+#include "platform/appkit/stepper.h"
+#include "platform/appkit/textfield.h"
+#include "platform/appkit/textview.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
