@@ -174,7 +174,8 @@ bool isSubclassOf(std::string_view name, std::string_view baseName);
 bool isKindOfClass(const Object& object, std::string_view baseName);
 
 // A factory for registrations: makes a T with its default constructor.
-template <typename T> std::function<std::shared_ptr<Object>()> factoryOf() {
+template <typename T>
+std::function<std::shared_ptr<Object>()> factoryOf() {
     return [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); };
 }
 
