@@ -170,20 +170,23 @@ NSModalResponse NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>
     window->makeKeyAndOrderFront(nullptr);
     const std::string name = "\"" + window->title() + "\" (" + window->className() + ")";
     bool ran = false;
+    bool threw = false;
     if (headlessHooks().runModalScript) {
         try {
             ran = headlessHooks().runModalScript(window);
         } catch (const std::exception& e) {
             reportHeadlessFailure("the script of the modal window " + name + " threw: " + e.what());
-            ran = true;
+            threw = true;
         } catch (...) {
             reportHeadlessFailure("the script of the modal window " + name + " threw");
-            ran = true;
+            threw = true;
         }
     }
     NSModalResponse code = NSModalResponseUnscripted;
     if (modalSessions_.size() >= depth && modalSessions_[depth - 1].stopped) {
         code = modalSessions_[depth - 1].code;
+    } else if (threw) {
+        // Reported above.
     } else if (!ran) {
         reportHeadlessFailure("no script for the modal window " + name);
     } else {

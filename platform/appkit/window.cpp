@@ -443,14 +443,18 @@ void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet,
         return;
     }
     bool ran = false;
+    bool threw = false;
     try {
         ran = hooks.runModalScript(sheet);
     } catch (...) {
         reportHeadlessFailure("the script of the sheet \"" + sheet->title() + "\" threw");
+        threw = true;
     }
-    if (ran && attachedSheet_ == sheet) {
-        reportHeadlessFailure("the script of the sheet \"" + sheet->title() +
-                              "\" ended without ending the sheet");
+    if ((ran || threw) && attachedSheet_ == sheet) {
+        if (!threw) {
+            reportHeadlessFailure("the script of the sheet \"" + sheet->title() +
+                                  "\" ended without ending the sheet");
+        }
         endSheet(sheet, NSModalResponseUnscripted);
     }
 }
