@@ -27,6 +27,10 @@ void NSControl::installStandardCell() {
     cell_ = makeCell();
 }
 
+void NSControl::viewDidMoveToSuperview() {
+    cell_->setControlView(sharedAs<NSView>());
+}
+
 void NSControl::setCell(std::shared_ptr<NSCell> cell) {
     if (cell == nullptr) {
         return;

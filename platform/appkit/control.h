@@ -74,6 +74,8 @@ protected:
     virtual std::shared_ptr<NSCell> makeCell() const;
     // Called by constructors of derived classes whose standard cell differs.
     void installStandardCell();
+    // The cell learns its control view when the control joins a tree.
+    void viewDidMoveToSuperview() override;
 
 private:
     std::shared_ptr<NSCell> cell_;

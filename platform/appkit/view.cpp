@@ -65,6 +65,7 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view) {
     }
     subviews_.push_back(keep);
     keep->superview_ = sharedAs<NSView>();
+    keep->viewDidMoveToSuperview();
     keep->viewDidMoveToWindow();
     setNeedsDisplay(true);
 }
@@ -92,6 +93,7 @@ void NSView::removeFromSuperview() {
                        [this](const std::shared_ptr<NSView>& v) { return v.get() == this; }),
         siblings.end());
     superview_.reset();
+    viewDidMoveToSuperview();
     viewDidMoveToWindow();
     superview->setNeedsDisplay(true);
 }
@@ -110,6 +112,7 @@ void NSView::replaceSubview(const std::shared_ptr<NSView>& oldView,
     subviews_.insert(subviews_.begin() + static_cast<long>(std::min(index, subviews_.size())),
                      newView);
     newView->superview_ = sharedAs<NSView>();
+    newView->viewDidMoveToSuperview();
     newView->viewDidMoveToWindow();
     setNeedsDisplay(true);
 }

@@ -141,8 +141,9 @@ protected:
     // The view's own answers when no override is set.
     virtual std::string defaultAccessibilityRole() const { return NSAccessibilityGroupRole; }
     virtual std::string defaultAccessibilityTitle() const { return ""; }
-    // The tree changes: the view moved to another window (or none).
+    // The tree changes: the view moved to another window (or none), or to another superview.
     virtual void viewDidMoveToWindow() {}
+    virtual void viewDidMoveToSuperview() {}
     // Called by the window when the view's window is set; the content view gets its window.
     friend class NSWindow;
     void setWindowOfContentView(const std::shared_ptr<NSWindow>& window);

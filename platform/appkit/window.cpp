@@ -60,6 +60,16 @@ void NSWindow::setStyleMask(NSWindowStyleMask style) {
     frame_ = frameRectForContentRect(content);
 }
 
+std::shared_ptr<NSView> NSWindow::contentView() const {
+    // The content view learns its window on first use (a constructor cannot hand it over).
+    if (contentView_ != nullptr && contentView_->window_.expired()) {
+        if (auto self = std::const_pointer_cast<NSResponder>(weak_from_this().lock())) {
+            contentView_->window_ = std::static_pointer_cast<NSWindow>(self);
+        }
+    }
+    return contentView_;
+}
+
 void NSWindow::setContentView(const std::shared_ptr<NSView>& view) {
     if (view == nullptr || view == contentView_) {
         return;

@@ -68,7 +68,7 @@ public:
     void setStyleMask(NSWindowStyleMask style);
 
     // The content view; a window makes an empty one. Setting it keeps the content size.
-    std::shared_ptr<NSView> contentView() const { return contentView_; }
+    std::shared_ptr<NSView> contentView() const;
     void setContentView(const std::shared_ptr<NSView>& view);
 
     // Frames in screen coordinates; the frame holds the title bar of titled windows.
