@@ -113,9 +113,21 @@ std::vector<HelpBookRegistration> HelpManager::registrations() const {
     return registrations_;
 }
 
+void HelpManager::openHelpAnchor(const std::optional<std::string>& anchor,
+                                 const std::string& bookName) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(HelpAnchorRequest{anchor, bookName});
+}
+
+std::vector<HelpAnchorRequest> HelpManager::openedAnchors() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
 void HelpManager::clearForTesting() {
     std::lock_guard lock(mutex_);
     registrations_.clear();
+    opened_.clear();
 }
 
 } // namespace platform

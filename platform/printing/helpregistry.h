@@ -34,7 +34,14 @@ struct HelpBookRegistration {
     std::string bookFolderPath;
 };
 
-// The process's help manager: registers and remembers the help books of bundles.
+// One request to show a help book: the anchor (nothing: the book's start page) and the book.
+struct HelpAnchorRequest {
+    std::optional<std::string> anchor;
+    std::string bookName;
+};
+
+// The process's help manager: registers and remembers the help books of bundles, and the
+// requests to open them (there is no help viewer here: a request is only recorded).
 class HelpManager : public Object {
 public:
     // The one manager of the process; never null.
@@ -50,12 +57,19 @@ public:
 
     // Every registration of this process, in order.
     std::vector<HelpBookRegistration> registrations() const;
-    // Test seam: forgets the registrations of this process.
+
+    // Asks for the book to be shown at the anchor (nothing: no anchor); recorded. Never fails.
+    void openHelpAnchor(const std::optional<std::string>& anchor, const std::string& bookName);
+    // Every request of this process, in order.
+    std::vector<HelpAnchorRequest> openedAnchors() const;
+
+    // Test seam: forgets the registrations and requests of this process.
     void clearForTesting();
 
 private:
     mutable std::mutex mutex_;
     std::vector<HelpBookRegistration> registrations_;
+    std::vector<HelpAnchorRequest> opened_;
 };
 
 } // namespace platform
