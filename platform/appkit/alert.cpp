@@ -83,6 +83,21 @@ void NSAlert::setInformativeText(const std::string& text) {
     }
 }
 
+void NSAlert::setIcon(std::shared_ptr<NSImage> icon) {
+    icon_ = std::move(icon);
+    iconName_.clear();
+    if (icon_ != nullptr) {
+        std::string name = icon_->path();
+        if (const auto slash = name.find_last_of('/'); slash != std::string::npos) {
+            name = name.substr(slash + 1);
+        }
+        if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) {
+            name = name.substr(0, dot);
+        }
+        iconName_ = name;
+    }
+}
+
 void NSAlert::setIconNamed(const std::string& name) {
     iconName_ = name;
     icon_ = nullptr;

@@ -54,7 +54,8 @@ public:
     void setAlertStyle(NSAlertStyle style) { style_ = style; }
     // The icon; nullptr shows the application's icon.
     std::shared_ptr<NSImage> icon() const { return icon_; }
-    void setIcon(std::shared_ptr<NSImage> icon) { icon_ = std::move(icon); }
+    // Sets the icon; its name becomes the image file's name without folder and extension.
+    void setIcon(std::shared_ptr<NSImage> icon);
     // The name the icon was given by ("NSCaution"), "" for none or an unnamed image.
     const std::string& iconName() const { return iconName_; }
     // Sets the icon by a name: the platform's standard ones ("NSCaution", "NSInfo",

@@ -33,6 +33,26 @@ void NSApplication::setDelegate(const std::shared_ptr<NSApplicationDelegate>& de
     delegate_ = delegate;
 }
 
+void NSApplication::setArguments(std::vector<std::string> arguments) {
+    arguments_ = std::move(arguments);
+    launchParameters_ = PropertyListDictionary();
+    for (std::size_t i = 0; i + 1 < arguments_.size(); ++i) {
+        const std::string& name = arguments_[i];
+        if (name.size() > 1 && name[0] == '-' && name[1] != '-') {
+            launchParameters_.set(name.substr(1), PropertyList(arguments_[i + 1]));
+            ++i;
+        }
+    }
+}
+
+std::optional<std::string> NSApplication::launchParameter(const std::string& name) const {
+    const PropertyList* value = launchParameters_.find(name);
+    if (value == nullptr || value->string() == nullptr) {
+        return std::nullopt;
+    }
+    return *value->string();
+}
+
 void NSApplication::setMainNibLoader(MainNibLoader loader) {
     mainNibLoader() = std::move(loader);
 }
@@ -280,6 +300,7 @@ void NSApplication::resetForTesting() {
     keyWindow_.reset();
     delegate_.reset();
     arguments_.clear();
+    launchParameters_ = PropertyListDictionary();
     mainNibName_.clear();
     terminated_ = false;
     monitors_.erase(std::remove_if(monitors_.begin(), monitors_.end(),

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,13 @@ public:
     // The delegate is held weakly (whoever made it keeps it alive).
     void setDelegate(const std::shared_ptr<NSApplicationDelegate>& delegate);
 
-    // The launch parameters (the program's arguments after its name).
+    // The launch parameters: the program's arguments after its name, and those of the form
+    // "-name value" by name (the way the system hands an application the queue it opens).
     const std::vector<std::string>& arguments() const { return arguments_; }
-    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    void setArguments(std::vector<std::string> arguments);
+    const PropertyListDictionary& launchParameters() const { return launchParameters_; }
+    // The text of one launch parameter; nothing when it was not given.
+    std::optional<std::string> launchParameter(const std::string& name) const;
 
     // Loads a nib with the application as its owner; installed by the nib loader. Answers
     // false (and has said why) when the nib cannot be loaded.
@@ -149,6 +154,7 @@ private:
 
     std::weak_ptr<NSApplicationDelegate> delegate_;
     std::vector<std::string> arguments_;
+    PropertyListDictionary launchParameters_;
     std::string mainNibName_;
     bool running_ = false;
     bool terminated_ = false;

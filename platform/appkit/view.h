@@ -105,6 +105,10 @@ public:
     virtual NSRect focusRingMaskBounds() const { return bounds_; }
     // Draws the shape of the ring (default: fills focusRingMaskBounds).
     virtual void drawFocusRingMask();
+    // Marks the ring around a rectangle of the bounds as needing display.
+    void setKeyboardFocusRingNeedsDisplayInRect(NSRect rect) {
+        setNeedsDisplayInRect(NSInsetRect(rect, -4, -4));
+    }
     // Whether the ring of this view shows now (first responder of the key window).
     bool showsFocusRing() const;
 

@@ -149,10 +149,12 @@ TEST_F(WindowTest, ApplicationMainLoadsTheMainNibThroughTheLoaderAndKeepsTheArgu
         return true;
     });
     app->setMainNibName("MainMenu");
-    const char* argv[] = {"papercabinet", "-queue", "office"};
-    EXPECT_EQ(NSApplicationMain(3, argv), 0);
+    const char* argv[] = {"papercabinet", "-prdt", "office", "extra"};
+    EXPECT_EQ(NSApplicationMain(4, argv), 0);
     EXPECT_EQ(loaded, "MainMenu");
-    EXPECT_EQ(app->arguments(), (std::vector<std::string>{"-queue", "office"}));
+    EXPECT_EQ(app->arguments(), (std::vector<std::string>{"-prdt", "office", "extra"}));
+    EXPECT_EQ(app->launchParameter("prdt"), "office");
+    EXPECT_FALSE(app->launchParameter("extra").has_value());
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"will finish", "did finish"}));
 
     app->resetForTesting();
