@@ -49,6 +49,15 @@ NSRect NSBox::borderRect() const {
     return r;
 }
 
+std::shared_ptr<NSView> NSBox::contentView() const {
+    // The content view joins the box's tree on first use (a constructor cannot add it).
+    if (contentView_ != nullptr && contentView_->superview().get() != this &&
+        weak_from_this().lock() != nullptr) {
+        const_cast<NSBox*>(this)->tile();
+    }
+    return contentView_;
+}
+
 void NSBox::setContentView(const std::shared_ptr<NSView>& view) {
     if (view == nullptr || view == contentView_) {
         return;

@@ -39,7 +39,7 @@ public:
     // The rectangle of the border in the box's bounds (below the title).
     NSRect borderRect() const;
     // The view inside the border; never null (a box makes its own).
-    std::shared_ptr<NSView> contentView() const { return contentView_; }
+    std::shared_ptr<NSView> contentView() const;
     void setContentView(const std::shared_ptr<NSView>& view);
     NSSize contentViewMargins() const { return margins_; }
     void setContentViewMargins(NSSize margins);

@@ -57,6 +57,8 @@ NSRect NSImageView::imageRect() const {
                       size.height);
 }
 
+void NSImageView::mouseDown(const NSEvent&) {}
+
 void NSImageView::drawRect(NSRect) {
     GraphicsContext* context = GraphicsContext::currentContext();
     if (context == nullptr) {

@@ -34,6 +34,8 @@ public:
     NSRect imageRect() const;
 
     void drawRect(NSRect dirtyRect) override;
+    // A click on an image view sends nothing (it takes images by drag and drop only).
+    void mouseDown(const NSEvent& event) override;
 
 protected:
     std::string defaultAccessibilityRole() const override { return NSAccessibilityImageRole; }

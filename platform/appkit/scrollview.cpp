@@ -57,6 +57,14 @@ NSScrollView::NSScrollView() : contentView_(std::make_shared<NSClipView>()) {}
 NSScrollView::NSScrollView(NSRect frame)
     : NSView(frame), contentView_(std::make_shared<NSClipView>()) {}
 
+std::shared_ptr<NSClipView> NSScrollView::contentView() const {
+    // The clip view joins the scroll view's tree on first use (a constructor cannot add it).
+    if (contentView_->superview().get() != this && weak_from_this().lock() != nullptr) {
+        const_cast<NSScrollView*>(this)->tile();
+    }
+    return contentView_;
+}
+
 void NSScrollView::setDocumentView(const std::shared_ptr<NSView>& view) {
     tile();
     contentView_->setDocumentView(view);

@@ -37,8 +37,8 @@ public:
     explicit NSScrollView(NSRect frame);
     std::string className() const override { return "NSScrollView"; }
 
-    std::shared_ptr<NSClipView> contentView() const { return contentView_; }
-    std::shared_ptr<NSView> documentView() const { return contentView_->documentView(); }
+    std::shared_ptr<NSClipView> contentView() const;
+    std::shared_ptr<NSView> documentView() const { return contentView()->documentView(); }
     void setDocumentView(const std::shared_ptr<NSView>& view);
     NSRect documentVisibleRect() const { return contentView_->documentVisibleRect(); }
     // The size of the clip view inside border and scrollers.

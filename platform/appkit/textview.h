@@ -78,6 +78,11 @@ public:
     void setTextColor(const NSColor& color) { textColor_ = color; }
     bool drawsBackground() const { return drawsBackground_; }
     void setDrawsBackground(bool draws) { drawsBackground_ = draws; }
+    // Whether the view grows with its text (recorded; the headless view keeps its frame).
+    bool isHorizontallyResizable() const { return horizontallyResizable_; }
+    void setHorizontallyResizable(bool flag) { horizontallyResizable_ = flag; }
+    bool isVerticallyResizable() const { return verticallyResizable_; }
+    void setVerticallyResizable(bool flag) { verticallyResizable_ = flag; }
 
     // The delegate (weak); a text field while this view is its field editor.
     std::shared_ptr<NSTextDelegate> delegate() const { return delegate_.lock(); }
@@ -127,6 +132,8 @@ private:
     NSFont font_ = NSFont::systemFontOfSize(0);
     NSColor textColor_ = NSColor::textColor();
     bool drawsBackground_ = true;
+    bool horizontallyResizable_ = false;
+    bool verticallyResizable_ = true;
     std::weak_ptr<NSTextDelegate> delegate_;
 };
 

@@ -438,6 +438,22 @@ bool NSWindow::performKeyEquivalent(const NSEvent& event) {
     return false;
 }
 
+std::shared_ptr<NSButtonCell> NSWindow::defaultButtonCell() const {
+    auto cell = defaultButtonCell_.lock();
+    // A cell that no longer answers Return is no longer the default button.
+    return cell != nullptr && cell->keyEquivalent() == "\r" ? cell : nullptr;
+}
+
+void NSWindow::setDefaultButtonCell(const std::shared_ptr<NSButtonCell>& cell) {
+    if (auto old = defaultButtonCell(); old != nullptr && old != cell) {
+        old->setKeyEquivalent("");
+    }
+    defaultButtonCell_ = cell;
+    if (cell != nullptr) {
+        cell->setKeyEquivalent("\r");
+    }
+}
+
 void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet,
                           std::function<void(NSModalResponse)> completionHandler) {
     if (sheet == nullptr) {

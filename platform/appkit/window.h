@@ -137,11 +137,10 @@ public:
     void selectNextKeyView(const std::shared_ptr<Object>& sender);
     void selectPreviousKeyView(const std::shared_ptr<Object>& sender);
 
-    // The default button (answers Return while the window is key).
-    std::shared_ptr<NSButtonCell> defaultButtonCell() const { return defaultButtonCell_.lock(); }
-    void setDefaultButtonCell(const std::shared_ptr<NSButtonCell>& cell) {
-        defaultButtonCell_ = cell;
-    }
+    // The default button (answers Return while the window is key); setting it gives the cell
+    // the key equivalent Return.
+    std::shared_ptr<NSButtonCell> defaultButtonCell() const;
+    void setDefaultButtonCell(const std::shared_ptr<NSButtonCell>& cell);
 
     // Event dispatch (after the application's monitors): mouse presses go to the view hit,
     // which first becomes first responder when it accepts it; key presses go to the key

@@ -305,6 +305,22 @@ TEST_F(EditingTest, AFormattedFieldCommitsANumber) {
     EXPECT_EQ(first->stringValue(), formatter->stringFromNumber(12.5));
 }
 
+TEST_F(EditingTest, ReturnWithoutADefaultButtonCommitsSendsTheFieldsActionAndGoesOnEditing) {
+    ok->setKeyEquivalent("");
+    first->setTarget(log);
+    first->setAction("changed:");
+    UiDriver ui(window);
+    ui.click(first);
+    ui.type(first, "5");
+    eventLog().clear();
+    ui.pressReturn();
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"end first", "saved 5",
+                                                    "changed: from QZTestSavingField"}));
+    EXPECT_EQ(first->cell()->stringValue(), "5");
+    ASSERT_NE(first->currentEditor(), nullptr);
+    EXPECT_EQ(first->currentEditor()->selectedRange().length, 1u);
+}
+
 TEST_F(EditingTest, ALabelIsNeverEdited) {
     auto label = NSTextField::labelWithString("Name:");
     window->contentView()->addSubview(label);

@@ -244,6 +244,35 @@ TEST_F(EventsTest, HitTestingAndConversionFollowFlippedViewsAndSkipHiddenOnes) {
     EXPECT_TRUE(inner->isHiddenOrHasHiddenAncestor());
 }
 
+TEST_F(EventsTest, ClicksReachControlsInsideBoxesAndScrollViews) {
+    auto window = makeWindow("Containers", 400, 300);
+    auto box = add<NSBox>(window, NSMakeRect(10, 10, 200, 120));
+    box->setTitle("Group");
+    auto inBox = std::make_shared<NSButton>(NSMakeRect(10, 10, 80, 30));
+    inBox->setTarget(log);
+    inBox->setAction("ok:");
+    box->contentView()->addSubview(inBox);
+    auto scroll = add<NSScrollView>(window, NSMakeRect(220, 10, 150, 150));
+    scroll->setHasVerticalScroller(true);
+    auto document = std::make_shared<NSView>(NSMakeRect(0, 0, 135, 400));
+    auto inScroll = std::make_shared<NSButton>(NSMakeRect(5, 5, 80, 30));
+    inScroll->setTarget(log);
+    inScroll->setAction("other:");
+    document->addSubview(inScroll);
+    scroll->setDocumentView(document);
+    EXPECT_EQ(inBox->window(), window);
+    EXPECT_EQ(inScroll->window(), window);
+    EXPECT_TRUE(NSEqualSizes(scroll->contentSize(), NSMakeSize(135, 150)));
+    UiDriver ui(window);
+    ui.click(inBox);
+    ui.click(inScroll);
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"ok: from NSButton", "other: from NSButton"}));
+    // Scrolled out of sight, the button is no longer hit.
+    scroll->contentView()->scrollToPoint(NSMakePoint(0, 200));
+    EXPECT_NE(window->contentView()->hitTest(NSMakePoint(260, 30)), inScroll);
+    EXPECT_TRUE(NSEqualRects(scroll->documentVisibleRect(), NSMakeRect(0, 200, 135, 150)));
+}
+
 TEST_F(EventsTest, TheTreeHoldsSubviewsStronglyAndTheSuperviewWeakly) {
     std::weak_ptr<NSView> child;
     auto parent = std::make_shared<NSView>(NSMakeRect(0, 0, 10, 10));
