@@ -97,12 +97,16 @@ public:
     std::string className() const override { return "QZTestHookedView"; }
 };
 int hookRuns = 0;
+// The class monitor stays for the whole test program; it logs only for the test about it.
+bool classMonitorLogs = false;
 const ClassRegistrar
     hookedRegistrar(describeClass<HookedView>("QZTestHookedView", "NSView", {}, {}, [] {
         ++hookRuns;
         (void)NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMaskLeftMouseDown,
                                                             [](const std::shared_ptr<NSEvent>& e) {
-                                                                note("class monitor");
+                                                                if (classMonitorLogs) {
+                                                                    note("class monitor");
+                                                                }
                                                                 return e;
                                                             });
     }));
@@ -120,7 +124,9 @@ TEST_F(EventsTest, TheTestResetKeepsMonitorsOfClassHooksAndDropsOthers) {
     auto window = makeWindow("After reset");
     auto button = addButton(window, "OK", "ok:", NSMakeRect(10, 10, 80, 30));
     UiDriver ui(window);
+    classMonitorLogs = true;
     ui.click(button);
+    classMonitorLogs = false;
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"class monitor", "ok: from NSButton"}));
 }
 
@@ -149,7 +155,7 @@ TEST_F(EventsTest, ButtonsToggleOrSelectBeforeTheirActionAndDisabledOnesDoNothin
     ui.click(mixed);
     EXPECT_EQ(mixed->state(), NSControlStateValueOff);
     ui.click(disabled);
-    EXPECT_EQ(std::count(eventLog().begin(), eventLog().end(), "changed: from NSButton"), 6);
+    EXPECT_EQ(eventLog().size(), 6u);
     // Mixed state without permission reads as on.
     check->setState(NSControlStateValueMixed);
     EXPECT_EQ(check->state(), NSControlStateValueOn);
