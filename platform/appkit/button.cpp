@@ -52,9 +52,22 @@ bool NSButtonCell::togglesState() const {
     }
 }
 
+ObjectValue NSButtonCell::objectValue() const {
+    return ObjectValue(state());
+}
+
+void NSButtonCell::setObjectValue(const ObjectValue& value) {
+    NSCell probe;
+    probe.setObjectValue(value);
+    setState(value.isNil() ? NSControlStateValueOff : probe.intValue());
+}
+
 std::string NSButtonCell::stringValue() const {
-    // A button's value is its state.
     return std::to_string(state());
+}
+
+void NSButtonCell::setStringValue(const std::string& text) {
+    setState(static_cast<NSControlStateValue>(textIntegerValue(text)));
 }
 
 void NSButtonCell::performClickEffect() {

@@ -67,8 +67,11 @@ public:
     // Whether a click changes the state (check boxes, radio buttons, toggles).
     bool togglesState() const;
 
-    // Check boxes and radio buttons show their title as the value; others the title.
+    // A button's value is its state (as a number; a text sets the state by its number).
+    ObjectValue objectValue() const override;
+    void setObjectValue(const ObjectValue& value) override;
     std::string stringValue() const override;
+    void setStringValue(const std::string& text) override;
     NSSize cellSize() const override;
     void drawWithFrame(NSRect cellFrame, NSView& controlView) override;
     void drawInteriorWithFrame(NSRect cellFrame, NSView& controlView) override;

@@ -519,6 +519,40 @@ void NSWindow::display() {
     contentView_->displayInContext(*context);
 }
 
+void NSWindow::displayFrame() {
+    GraphicsContext* context = GraphicsContext::currentContext();
+    if (context == nullptr) {
+        return;
+    }
+    const NSRect content = contentRectForFrameRect(frame_);
+    if ((style_ & NSWindowStyleMaskTitled) != 0) {
+        const NSRect bar = NSMakeRect(0, content.size.height, frame_.size.width, TitleBarHeight);
+        context->saveGraphicsState();
+        context->setFillColor(NSColor::colorWithWhite(isKeyWindow() ? 0.85 : 0.93));
+        context->fillRect(bar);
+        context->setStrokeColor(NSColor::grayColor());
+        context->strokeRect(NSMakeRect(0.5, 0.5, frame_.size.width - 1, frame_.size.height - 1));
+        if ((style_ & NSWindowStyleMaskClosable) != 0) {
+            context->setFillColor(NSColor::colorWithSRGB(0.93, 0.33, 0.31));
+            context->fillPath(
+                BezierPath::pathWithOvalInRect(NSMakeRect(8, content.size.height + 5, 12, 12)));
+        }
+        if (!title_.empty()) {
+            TextAttributes attributes;
+            attributes.font = NSFont::systemFontOfSize(0);
+            attributes.paragraphStyle =
+                ParagraphStyle{TextAlignment::Center, LineBreakMode::Clipping};
+            const double lineHeight = attributes.font->defaultLineHeight();
+            context->drawAttributedStringInRect(
+                AttributedString(title_, attributes),
+                NSMakeRect(0, content.size.height + (TitleBarHeight - lineHeight) / 2,
+                           frame_.size.width, lineHeight));
+        }
+        context->restoreGraphicsState();
+    }
+    display();
+}
+
 void NSWindow::setViewsNeedDisplay(bool flag) {
     if (contentView_ != nullptr) {
         markTree(*contentView_, flag);

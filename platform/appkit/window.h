@@ -163,6 +163,9 @@ public:
     // Draws the window (background and content view) into the current graphics context, the
     // window's content rectangle at the origin of the context.
     void display();
+    // Draws the whole frame into the current context: the title bar of a titled window (with
+    // its title) above the content, the frame's lower-left corner at the origin.
+    void displayFrame();
     // Marks every view of the window as needing display.
     void setViewsNeedDisplay(bool flag);
 

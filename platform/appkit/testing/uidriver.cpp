@@ -264,14 +264,14 @@ bool UiDriver::snapshotPng(const std::shared_ptr<NSWindow>& window, const std::s
     if (window == nullptr) {
         return false;
     }
-    const NSRect content = window->contentRectForFrameRect(window->frame());
-    auto context = CairoContext::create(content.size.width, content.size.height);
+    const NSRect frame = window->frame();
+    auto context = CairoContext::create(frame.size.width, frame.size.height);
     if (context == nullptr) {
         return false;
     }
     {
         CurrentContextScope scope(*context);
-        window->display();
+        window->displayFrame();
     }
     return context->writePNG(path);
 }

@@ -104,7 +104,9 @@ public:
     const std::vector<RecordedPanel>& panels() const { return panels_; }
 
     // Drawing: the window's drawing pass into a recording context of its content size, or
-    // into pixels written as PNG (false when the file cannot be written).
+    // the whole window (title bar above the content) into pixels written as PNG (false when
+    // the file cannot be written). Both share window base coordinates, y up from the content's
+    // lower-left corner.
     std::unique_ptr<RecordingContext> display(const std::shared_ptr<NSWindow>& window) const;
     [[nodiscard]] bool snapshotPng(const std::shared_ptr<NSWindow>& window,
                                    const std::string& path) const;

@@ -118,7 +118,8 @@ TEST_F(DrawingTest, TheSnapshotShowsTheRecordingsTexts) {
     auto image = NSImage::imageWithContentsOfFile(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixelsWide(), 360);
-    EXPECT_EQ(image->pixelsHigh(), 220);
+    const int height = static_cast<int>(220 + NSWindow::TitleBarHeight);
+    ASSERT_EQ(image->pixelsHigh(), height);
     auto recording = ui.display(window);
     // Every text the recording holds has dark pixels in its box in the picture.
     for (const char* text : {"Finishing", "Copies:", "Staple", "Print", "Cancel"}) {
@@ -128,7 +129,7 @@ TEST_F(DrawingTest, TheSnapshotShowsTheRecordingsTexts) {
         int dark = 0;
         for (int y = static_cast<int>(r.origin.y); y < static_cast<int>(NSMaxY(r)); ++y) {
             for (int x = static_cast<int>(r.origin.x); x < static_cast<int>(NSMaxX(r)); ++x) {
-                const PixelRGBA p = image->pixelAt(x, 220 - 1 - y);
+                const PixelRGBA p = image->pixelAt(x, height - 1 - y);
                 if (p.a > 200 && p.r < 100 && p.g < 100 && p.b < 100) {
                     ++dark;
                 }
@@ -136,8 +137,17 @@ TEST_F(DrawingTest, TheSnapshotShowsTheRecordingsTexts) {
         }
         EXPECT_GT(dark, 5) << text << " in " << NSStringFromRect(r);
     }
+    // The title bar above the content carries the title.
+    int titleDark = 0;
+    for (int y = 0; y < static_cast<int>(NSWindow::TitleBarHeight); ++y) {
+        for (int x = 120; x < 240; ++x) {
+            const PixelRGBA p = image->pixelAt(x, y);
+            titleDark += p.r < 100 && p.g < 100 && p.b < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(titleDark, 20);
     // An empty spot shows the window's background.
-    const PixelRGBA background = image->pixelAt(5, 220 - 1 - 5);
+    const PixelRGBA background = image->pixelAt(5, height - 1 - 5);
     const NSColor expected = NSColor::windowBackgroundColor();
     EXPECT_NEAR(background.r, expected.redComponent() * 255, 2);
     if (std::getenv("QZ_KEEP_SNAPSHOTS") == nullptr) {

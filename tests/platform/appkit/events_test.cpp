@@ -156,6 +156,12 @@ TEST_F(EventsTest, ButtonsToggleOrSelectBeforeTheirActionAndDisabledOnesDoNothin
     EXPECT_EQ(mixed->state(), NSControlStateValueOff);
     ui.click(disabled);
     EXPECT_EQ(eventLog().size(), 6u);
+    // A button's value is its state.
+    check->setObjectValue(ObjectValue(1));
+    EXPECT_EQ(check->state(), NSControlStateValueOn);
+    EXPECT_EQ(check->objectValue().propertyList()->integer(), 1);
+    check->setStringValue("0");
+    EXPECT_EQ(check->state(), NSControlStateValueOff);
     // Mixed state without permission reads as on.
     check->setState(NSControlStateValueMixed);
     EXPECT_EQ(check->state(), NSControlStateValueOn);
