@@ -206,7 +206,9 @@ void NSAlert::layout() {
 }
 
 NSModalResponse NSAlert::present() {
-    window(); // laid out, as the user sees it
+    // Laid out for the panel's current width (a caller may have widened it), as the user
+    // sees it.
+    layout();
     ++alertsShown;
     const auto self = shared_from_this();
     NSModalResponse response = responseForButtonAtIndex(0);

@@ -111,7 +111,8 @@ TEST_F(AlertTest, TheAlertWindowCanBeWidenedAndKeepsItsWidth) {
     NSRect wider = content;
     wider.size.width = content.size.width + 300;
     panel->setFrame(panel->frameRectForContentRect(wider), true);
-    alert->layout();
+    UiDriver ui;
+    (void)alert->runModal(); // shown at the new width
     const NSRect after = panel->contentRectForFrameRect(panel->frame());
     EXPECT_DOUBLE_EQ(after.size.width, wider.size.width);
     EXPECT_LT(after.size.height, content.size.height); // the long text needs fewer lines now

@@ -350,3 +350,99 @@ TEST_F(EditingTest, ASecureFieldNeverDrawsItsText) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform;
+using appkittest::eventLog;
+using appkittest::note;
+using platform::testing::UiDriver;
+
+// The pattern of the dialog's bound fields: a field class whose once-per-class hook installs a
+// mouse-down monitor that commits the field being edited unless the press lands inside it, and
+// an OK button whose sendAction runs a closing check first.
+class CommittingField : public NSTextField {
+public:
+    using NSTextField::NSTextField;
+    std::string className() const override { return "QZTestCommittingField"; }
+    void textDidChange(const Notification& notification) override {
+        NSTextField::textDidChange(notification);
+        editing() = std::static_pointer_cast<CommittingField>(sharedAs<CommittingField>());
+    }
+    void commit() {
+        editing().reset();
+        committed = stringValue(); // the text being typed
+        note("committed " + committed);
+    }
+    static std::weak_ptr<CommittingField>& editing() {
+        static std::weak_ptr<CommittingField> field;
+        return field;
+    }
+    std::string committed;
+};
+
+const ClassRegistrar committingRegistrar(
+    describeClass<CommittingField>("QZTestCommittingField", "NSTextField", {}, {}, [] {
+        (void)NSEvent::addLocalMonitorForEventsMatchingMask(
+            NSEventMaskLeftMouseDown | NSEventMaskRightMouseDown,
+            [](const std::shared_ptr<NSEvent>& event) {
+                auto field = CommittingField::editing().lock();
+                auto window = event->window();
+                if (field == nullptr || window == nullptr) {
+                    return event;
+                }
+                auto hit = window->contentView()->hitTest(event->locationInWindow());
+                auto parent = hit != nullptr ? hit->superview() : nullptr;
+                auto grandparent = parent != nullptr ? parent->superview() : nullptr;
+                if (grandparent != field) {
+                    field->commit();
+                }
+                return event;
+            });
+    }));
+
+class CheckingButton : public NSButton {
+public:
+    using NSButton::NSButton;
+    std::string className() const override { return "QZTestCheckingButton"; }
+    std::weak_ptr<CommittingField> field;
+    bool sendAction(const std::string& action, const std::shared_ptr<Object>& target) override {
+        auto f = field.lock();
+        note("check sees " + (f != nullptr ? f->committed : std::string()));
+        return NSButton::sendAction(action, target);
+    }
+};
+
+class ClosingCheckTest : public appkittest::AppKitTest {};
+
+TEST_F(ClosingCheckTest, TheMonitorCommitsTheFieldBeforeTheOkButtonsCheckRuns) {
+    auto window = makeWindow("Range");
+    auto field = std::dynamic_pointer_cast<CommittingField>(
+        classFromString("QZTestCommittingField").instantiate());
+    ASSERT_NE(field, nullptr);
+    field->setFrame(NSMakeRect(20, 150, 200, 22));
+    window->contentView()->addSubview(field);
+    auto ok = add<CheckingButton>(window, NSMakeRect(300, 20, 80, 30));
+    ok->setTitle("OK");
+    ok->setTarget(log);
+    ok->setAction("ok:");
+    ok->setKeyEquivalent("\r");
+    ok->field = field;
+    window->makeKeyAndOrderFront(nullptr);
+    UiDriver ui(window);
+    ui.click(field);
+    ui.type(field, "1500");
+    ui.click(field); // inside the field being edited: no commit
+    EXPECT_TRUE(eventLog().empty());
+    ui.click(ok);
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"committed 1500", "check sees 1500",
+                                                    "ok: from QZTestCheckingButton"}));
+    // From the keyboard no press reaches the monitor: the check runs first.
+    eventLog().clear();
+    ui.type(field, "7");
+    ui.pressReturn();
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"check sees 1500", "ok: from QZTestCheckingButton"}));
+}
+
+} // namespace
