@@ -332,7 +332,11 @@ int NSApplicationMain(int argc, const char* const* argv) {
 
 namespace {
 const ClassRegistrar applicationRegistrar(describeClass<NSApplication>(
-    "NSApplication", "NSResponder", {},
+    "NSApplication", "NSResponder",
+    {
+        interfaceProperty<NSApplication, NSApplicationDelegate>(
+            "delegate", &NSApplication::delegate, &NSApplication::setDelegate),
+    },
     {
         action<NSApplication>("terminate:", &NSApplication::terminate),
         action<NSApplication>("stopModal:",

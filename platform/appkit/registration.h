@@ -105,4 +105,39 @@ PropertyDescriptor enumProperty(std::string name, Get get, Set set,
     return p;
 }
 
+// A property of class T holding an object that answers interface D (a delegate outlet): read as
+// the object, set from an object that answers D (nil clears it; any other object is refused).
+template <typename T, typename D, typename Get, typename Set>
+PropertyDescriptor interfaceProperty(std::string name, Get get, Set set) {
+    PropertyDescriptor p;
+    p.name = std::move(name);
+    p.get = [get](const Object& object) {
+        const auto* typed = dynamic_cast<const T*>(&object);
+        if (typed == nullptr) {
+            return ObjectValue();
+        }
+        return ObjectValue(std::dynamic_pointer_cast<Object>(std::invoke(get, *typed)));
+    };
+    p.set = [set](Object& object, const ObjectValue& value, std::string& error) {
+        auto* typed = dynamic_cast<T*>(&object);
+        if (typed == nullptr) {
+            error = "the property belongs to another class";
+            return false;
+        }
+        if (value.isNil()) {
+            std::invoke(set, *typed, std::shared_ptr<D>());
+            return true;
+        }
+        auto answering = std::dynamic_pointer_cast<D>(value.object());
+        if (answering == nullptr) {
+            error = "an object answering the delegate's calls is needed, not " +
+                    value.kindDescription();
+            return false;
+        }
+        std::invoke(set, *typed, answering);
+        return true;
+    };
+    return p;
+}
+
 } // namespace platform

@@ -436,6 +436,8 @@ const ClassRegistrar secureCellRegistrar(
 const ClassRegistrar textFieldRegistrar(describeClass<NSTextField>(
     "NSTextField", "NSControl",
     {
+        interfaceProperty<NSTextField, NSTextFieldDelegate>("delegate", &NSTextField::delegate,
+                                                            &NSTextField::setDelegate),
         property<NSTextField>("editable", &NSTextField::isEditable, &NSTextField::setEditable,
                               "isEditable"),
         property<NSTextField>("selectable", &NSTextField::isSelectable, &NSTextField::setSelectable,

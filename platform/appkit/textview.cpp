@@ -232,6 +232,8 @@ const ClassRegistrar textViewRegistrar(describeClass<NSTextView>(
     "NSTextView", "NSView",
     {
         property<NSTextView>("string", &NSTextView::string, &NSTextView::setString),
+        interfaceProperty<NSTextView, NSTextDelegate>("delegate", &NSTextView::delegate,
+                                                      &NSTextView::setDelegate),
         property<NSTextView>("editable", &NSTextView::isEditable, &NSTextView::setEditable,
                              "isEditable"),
         property<NSTextView>("selectable", &NSTextView::isSelectable, &NSTextView::setSelectable,

@@ -564,6 +564,8 @@ const ClassRegistrar windowRegistrar(describeClass<NSWindow>(
     "NSWindow", "NSResponder",
     {
         property<NSWindow>("title", &NSWindow::title, &NSWindow::setTitle),
+        interfaceProperty<NSWindow, NSWindowDelegate>("delegate", &NSWindow::delegate,
+                                                      &NSWindow::setDelegate),
         property<NSWindow>("frame", &NSWindow::frame,
                            [](NSWindow& w, NSRect frame) { w.setFrame(frame, false); }),
         property<NSWindow>("contentView", &NSWindow::contentView, &NSWindow::setContentView),

@@ -142,3 +142,37 @@ TEST(ToolkitActions, ArePerformedBySelector) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform;
+
+class Watcher : public Object, public NSWindowDelegate, public NSTextFieldDelegate {
+public:
+    std::string className() const override { return "QZTestWatcher"; }
+};
+
+TEST(ToolkitProperties, DelegateOutletsTakeObjectsThatAnswerTheDelegatesCalls) {
+    auto window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 100, 100));
+    auto field = std::make_shared<NSTextField>();
+    auto watcher = std::make_shared<Watcher>();
+    std::string error;
+    ASSERT_TRUE(setValueForKey(*window, "delegate", ObjectValue(watcher), error)) << error;
+    EXPECT_EQ(std::dynamic_pointer_cast<Watcher>(window->delegate()), watcher);
+    ASSERT_TRUE(setValueForKey(*field, "delegate", ObjectValue(watcher), error)) << error;
+    EXPECT_EQ(std::dynamic_pointer_cast<Watcher>(field->delegate()), watcher);
+    ObjectValue read;
+    ASSERT_TRUE(valueForKey(*window, "delegate", read, error));
+    EXPECT_EQ(read.object(), watcher);
+    // An object that answers none of the calls is refused; nil clears.
+    EXPECT_FALSE(setValueForKey(*window, "delegate", ObjectValue(field), error));
+    EXPECT_NE(error.find("delegate"), std::string::npos) << error;
+    ASSERT_TRUE(setValueForKey(*window, "delegate", ObjectValue(), error)) << error;
+    EXPECT_EQ(window->delegate(), nullptr);
+    // Held weakly.
+    ASSERT_TRUE(setValueForKey(*window, "delegate", ObjectValue(watcher), error)) << error;
+    watcher.reset();
+    EXPECT_EQ(window->delegate(), nullptr);
+}
+
+} // namespace
