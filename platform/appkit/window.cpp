@@ -397,12 +397,17 @@ void NSWindow::dispatchMouse(const std::shared_ptr<NSEvent>& event) {
 
 void NSWindow::dispatchKey(const std::shared_ptr<NSEvent>& event) {
     // Key equivalents come first: the default button answers Return while a field is being
-    // edited, and the edit goes on.
-    if (performKeyEquivalent(*event)) {
-        return;
-    }
+    // edited, and the edit goes on. A plain character is typed into the text being edited
+    // rather than taken as a key equivalent (unless Command is held).
     auto responder = firstResponder_.lock();
     const std::string& chars = event->characters();
+    const bool typing = dynamic_cast<NSTextView*>(responder.get()) != nullptr &&
+                        (event->modifierFlags() & NSEventModifierFlagCommand) == 0 &&
+                        !chars.empty() && static_cast<unsigned char>(chars[0]) >= 0x20 &&
+                        chars[0] != 0x7f;
+    if (!typing && performKeyEquivalent(*event)) {
+        return;
+    }
     if (responder == nullptr) {
         if (chars == "\t") {
             selectKeyViewFollowingView(nullptr);

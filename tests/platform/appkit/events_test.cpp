@@ -191,6 +191,24 @@ TEST_F(EventsTest, KeyEquivalentsFireEnabledVisibleButtonsWithoutMouseEvents) {
     NSEvent::removeMonitor(monitor);
 }
 
+TEST_F(EventsTest, APlainCharacterIsTypedIntoAFieldRatherThanTakenAsAKeyEquivalent) {
+    auto window = makeWindow("Letters");
+    auto field = add<NSTextField>(window, NSMakeRect(10, 50, 100, 22));
+    auto button = addButton(window, "All", "ok:", NSMakeRect(300, 10, 80, 30));
+    button->setKeyEquivalent("a");
+    window->makeKeyAndOrderFront(nullptr);
+    UiDriver ui(window);
+    ui.pressKey("a");
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"ok: from NSButton"}));
+    ui.click(field);
+    ui.type(field, "a");
+    EXPECT_EQ(field->stringValue(), "a");
+    EXPECT_EQ(eventLog().size(), 1u);
+    ui.pressKey("a", NSEventModifierFlagCommand); // with Command it is the key equivalent
+    EXPECT_EQ(eventLog().size(), 2u);
+    EXPECT_EQ(field->stringValue(), "a");
+}
+
 TEST_F(EventsTest, TheDefaultButtonCellAnswersReturn) {
     auto window = makeWindow("Default");
     auto ok = addButton(window, "Go", "ok:", NSMakeRect(300, 10, 80, 30));
