@@ -90,7 +90,7 @@ public:
     // false (and has said why) when the nib cannot be loaded.
     using MainNibLoader = std::function<bool(const std::string& nibName, NSApplication& owner)>;
     static void setMainNibLoader(MainNibLoader loader);
-    // The main nib's name (the main bundle's NSMainNibFile unless set).
+    // The main nib's name, set by the program before NSApplicationMain (empty: none).
     std::string mainNibName() const;
     void setMainNibName(std::string name) { mainNibName_ = std::move(name); }
 
