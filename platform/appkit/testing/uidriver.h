@@ -111,7 +111,30 @@ public:
     [[nodiscard]] bool snapshotPng(const std::shared_ptr<NSWindow>& window,
                                    const std::string& path) const;
 
-    // Lists, menus and tables (defined with them, uidriver-lists.cpp).
+    // Lists, menus and tables (defined with them, uidriver-lists.cpp). Each call clicks where
+    // a person would (the monitors and hit testing see it), selects through the toolkit's
+    // internal path and lets the control send its action, delegate calls and notifications;
+    // a choice a person could not make fails the test.
+    // Chooses a pop-up item by index or title.
+    void choose(const std::shared_ptr<NSPopUpButton>& popUp, long index);
+    void choose(const std::shared_ptr<NSPopUpButton>& popUp, const std::string& title);
+    // Clicks the cell at a row and column of a matrix.
+    void clickCell(const std::shared_ptr<NSMatrix>& matrix, long row, long column);
+    // Clicks a row of a table (with modifiers: Command adds or removes the row).
+    void clickRow(const std::shared_ptr<NSTableView>& table, long row,
+                  NSEventModifierFlags modifiers = 0);
+    // Selects several rows at once, as a drag or Shift-click does (no mouse event is sent).
+    void selectRows(const std::shared_ptr<NSTableView>& table, const std::vector<long>& rows);
+    // Clicks the header of a column, by index or by identifier.
+    void clickHeader(const std::shared_ptr<NSTableView>& table, long column);
+    void clickHeader(const std::shared_ptr<NSTableView>& table, const std::string& identifier);
+    // Opens a combo box's list and picks the entry at an index.
+    void pickComboEntry(const std::shared_ptr<NSComboBox>& combo, long index);
+    // Clicks an outline item's disclosure mark to open or close it (nothing when it already
+    // is in that state).
+    void expand(const std::shared_ptr<NSOutlineView>& outline, const std::shared_ptr<Object>& item);
+    void collapse(const std::shared_ptr<NSOutlineView>& outline,
+                  const std::shared_ptr<Object>& item);
 
 protected:
     // Building blocks for the calls defined in other sources.
