@@ -9,6 +9,8 @@
 #include "platform/graphics/graphicscontext.h"
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 namespace platform {
 
@@ -20,10 +22,21 @@ std::string entryText(const ObjectValue& value) {
     if (auto object = value.object()) {
         return object->description();
     }
-    std::string text;
-    std::string why;
-    if (value.propertyList() != nullptr && KeyValueCoding<std::string>::fromValue(value, text, why)) {
-        return text;
+    const PropertyList* plist = value.propertyList();
+    if (plist == nullptr) {
+        return "";
+    }
+    if (const std::string* text = plist->string()) {
+        return *text;
+    }
+    if (auto number = plist->integer()) {
+        return std::to_string(*number);
+    }
+    if (auto real = plist->real()) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << *real;
+        return out.str();
     }
     return "";
 }
@@ -160,15 +173,6 @@ NSRect NSComboBox::buttonRect() const {
     const NSRect b = bounds();
     return NSMakeRect(NSMaxX(b) - ButtonWidth, b.origin.y, std::min(ButtonWidth, b.size.width),
                       b.size.height);
-}
-
-void NSComboBox::mouseDown(const NSEvent& event) {
-    const NSPoint point = convertPointFromView(event.locationInWindow(), nullptr);
-    if (NSPointInRect(point, buttonRect())) {
-        // The list opens and, headless, closes again at once unless a pick follows.
-        return;
-    }
-    NSTextField::mouseDown(event);
 }
 
 void NSComboBox::drawRect(NSRect dirtyRect) {

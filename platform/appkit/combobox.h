@@ -96,8 +96,6 @@ public:
     // The part of the bounds where the list's button sits.
     NSRect buttonRect() const;
 
-    // A click on the button opens the list; elsewhere the field starts editing.
-    void mouseDown(const NSEvent& event) override;
     void drawRect(NSRect dirtyRect) override;
 
 protected:

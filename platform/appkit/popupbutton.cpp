@@ -172,7 +172,7 @@ std::shared_ptr<NSPopUpButtonCell> NSPopUpButton::popUpCell() const {
 // The base versions below work on the menu and the cell directly, never through each other.
 
 void NSPopUpButton::addItemWithTitle(const std::string& title) {
-    insertItemWithTitle(title, numberOfItems());
+    insertTitled(title, numberOfItems());
 }
 
 void NSPopUpButton::addItemsWithTitles(const std::vector<std::string>& titles) {
@@ -195,6 +195,10 @@ void NSPopUpButton::addItemsWithTitles(const std::vector<std::string>& titles) {
 }
 
 void NSPopUpButton::insertItemWithTitle(const std::string& title, long index) {
+    insertTitled(title, index);
+}
+
+void NSPopUpButton::insertTitled(const std::string& title, long index) {
     auto c = popUpCell();
     if (long old = c->menu()->indexOfItemWithTitle(title); old >= 0) {
         const bool wasSelected = old == c->indexOfSelectedItem();
@@ -214,10 +218,14 @@ void NSPopUpButton::insertItemWithTitle(const std::string& title, long index) {
 }
 
 void NSPopUpButton::removeItemWithTitle(const std::string& title) {
-    removeItemAtIndex(indexOfItemWithTitle(title));
+    removeIndexed(indexOfItemWithTitle(title));
 }
 
 void NSPopUpButton::removeItemAtIndex(long index) {
+    removeIndexed(index);
+}
+
+void NSPopUpButton::removeIndexed(long index) {
     auto c = popUpCell();
     if (index < 0 || index >= c->menu()->numberOfItems()) {
         return;
@@ -318,7 +326,6 @@ bool NSPopUpButton::chooseItemAtIndex(long index) {
         return false;
     }
     auto c = popUpCell();
-    c->menu()->update();
     auto item = c->menu()->itemAtIndex(index);
     if (item == nullptr || item->isHidden() || !item->isEnabled() || item->isSeparatorItem()) {
         return false;

@@ -103,8 +103,8 @@ public:
 
     void setTitle(const std::string& title) override { popUpCell()->setTitle(title); }
 
-    // What a person's choice does: opens the menu (its delegate updates it), selects the item
-    // through the internal path and sends one action (the item's own when it has one, else the
+    // What a person's choice in the open menu does (the click that opened it let the menu's
+    // delegate update it): selects the item through the internal path and sends one action (the item's own when it has one, else the
     // pop-up's). False, with nothing changed or sent, when the item cannot be chosen (hidden,
     // disabled, a separator, out of range) or the pop-up is disabled.
     [[nodiscard]] bool chooseItemAtIndex(long index);
@@ -118,6 +118,11 @@ public:
 protected:
     std::shared_ptr<NSCell> makeCell() const override;
     std::string defaultAccessibilityRole() const override { return "AXPopUpButton"; }
+
+private:
+    // The work of the add and remove calls, shared without going through the virtual table.
+    void insertTitled(const std::string& title, long index);
+    void removeIndexed(long index);
 };
 
 } // namespace platform
