@@ -208,8 +208,9 @@ const ClassRegistrar comboBoxRegistrar(describeClass<NSComboBox>(
         readOnlyProperty<NSComboBox>("objectValueOfSelectedItem",
                                      &NSComboBox::objectValueOfSelectedItem),
     },
-    {action<NSComboBox>("reloadData",
-                        [](NSComboBox& box, const std::shared_ptr<Object>&) { box.reloadData(); })}));
+    {action<NSComboBox>("reloadData", [](NSComboBox& box, const std::shared_ptr<Object>&) {
+        box.reloadData();
+    })}));
 } // namespace
 
 } // namespace platform

@@ -116,9 +116,9 @@ NSSize NSMatrix::cellSize() const {
     }
     // Without a cell size of its own the matrix shares its bounds out among the cells.
     const NSRect b = bounds();
-    const double w = columns_ > 0 ? (b.size.width - spacing_.width * double(columns_ - 1)) /
-                                        double(columns_)
-                                  : 0;
+    const double w = columns_ > 0
+                         ? (b.size.width - spacing_.width * double(columns_ - 1)) / double(columns_)
+                         : 0;
     const double h =
         rows_ > 0 ? (b.size.height - spacing_.height * double(rows_ - 1)) / double(rows_) : 0;
     return NSMakeSize(std::max(w, 0.0), std::max(h, 0.0));
@@ -283,8 +283,9 @@ void NSMatrix::sizeToFit() {
         largest.height = std::max(largest.height, s.height);
     }
     cellSize_ = largest;
-    setFrameSize(NSMakeSize(double(columns_) * largest.width + spacing_.width * double(std::max(columns_ - 1, 0L)),
-                            double(rows_) * largest.height + spacing_.height * double(std::max(rows_ - 1, 0L))));
+    setFrameSize(NSMakeSize(
+        double(columns_) * largest.width + spacing_.width * double(std::max(columns_ - 1, 0L)),
+        double(rows_) * largest.height + spacing_.height * double(std::max(rows_ - 1, 0L))));
 }
 
 bool NSMatrix::addNibChild(std::string_view kind, const std::shared_ptr<Object>& child,
@@ -302,7 +303,8 @@ bool NSMatrix::addNibChild(std::string_view kind, const std::shared_ptr<Object>&
     cells_[nibCellsPlaced_] = cell;
     adopt(cell);
     ++nibCellsPlaced_;
-    if (cell->state() == NSControlStateValueOn || (selectedCell() == nullptr && mode_ == NSMatrixMode::Radio && !allowsEmptySelection_)) {
+    if (cell->state() == NSControlStateValueOn ||
+        (selectedCell() == nullptr && mode_ == NSMatrixMode::Radio && !allowsEmptySelection_)) {
         const long index = static_cast<long>(nibCellsPlaced_ - 1);
         setSelection(index / columns_, index % columns_);
     }

@@ -41,8 +41,9 @@ std::shared_ptr<NSMenuItem> NSMenu::itemWithTag(long tag) const {
 namespace {
 template <typename Pred>
 long indexWhere(const std::vector<std::shared_ptr<NSMenuItem>>& items, Pred pred) {
-    const auto it = std::find_if(items.begin(), items.end(),
-                                 [&](const std::shared_ptr<NSMenuItem>& item) { return pred(*item); });
+    const auto it =
+        std::find_if(items.begin(), items.end(),
+                     [&](const std::shared_ptr<NSMenuItem>& item) { return pred(*item); });
     return it == items.end() ? -1 : static_cast<long>(it - items.begin());
 }
 // Represented objects are the same when they are the same object or equal property lists.
@@ -179,7 +180,8 @@ const ClassRegistrar menuRegistrar(describeClass<NSMenu>(
         property<NSMenu>("title", &NSMenu::title, &NSMenu::setTitle),
         readOnlyProperty<NSMenu>("numberOfItems", &NSMenu::numberOfItems),
     },
-    {action<NSMenu>("update", [](NSMenu& menu, const std::shared_ptr<Object>&) { menu.update(); })}));
+    {action<NSMenu>("update",
+                    [](NSMenu& menu, const std::shared_ptr<Object>&) { menu.update(); })}));
 } // namespace
 
 } // namespace platform

@@ -84,7 +84,9 @@ public:
     }
 };
 
-class NSMenu : public Object, public std::enable_shared_from_this<NSMenu>, public NibChildContainer {
+class NSMenu : public Object,
+               public std::enable_shared_from_this<NSMenu>,
+               public NibChildContainer {
 public:
     NSMenu() = default;
     explicit NSMenu(std::string title) : title_(std::move(title)) {}

@@ -29,7 +29,8 @@ void NSOutlineView::setOutlineDelegate(const std::shared_ptr<NSOutlineViewDelega
 }
 
 std::shared_ptr<NSTableColumn> NSOutlineView::outlineTableColumn() const {
-    if (auto column = outlineColumn_.lock(); column != nullptr && column->tableView().get() == this) {
+    if (auto column = outlineColumn_.lock();
+        column != nullptr && column->tableView().get() == this) {
         return column;
     }
     for (const auto& column : tableColumns()) {
@@ -185,7 +186,8 @@ void NSOutlineView::expandItem(const std::shared_ptr<Object>& item, bool expandC
     }
     if (expandChildren) {
         auto source = outlineSource_.lock();
-        const long count = source != nullptr ? source->outlineViewNumberOfChildrenOfItem(*this, item) : 0;
+        const long count =
+            source != nullptr ? source->outlineViewNumberOfChildrenOfItem(*this, item) : 0;
         for (long i = 0; i < count; ++i) {
             if (auto child = source->outlineViewChildOfItem(*this, i, item)) {
                 expandItem(child, true);
@@ -207,8 +209,9 @@ void NSOutlineView::collapseItem(const std::shared_ptr<Object>& item, bool colla
     }
     if (collapseChildren) {
         auto source = outlineSource_.lock();
-        const long count =
-            source != nullptr && isExpandable(item) ? source->outlineViewNumberOfChildrenOfItem(*this, item) : 0;
+        const long count = source != nullptr && isExpandable(item)
+                               ? source->outlineViewNumberOfChildrenOfItem(*this, item)
+                               : 0;
         for (long i = 0; i < count; ++i) {
             if (auto child = source->outlineViewChildOfItem(*this, i, item)) {
                 collapseItem(child, true);
@@ -223,9 +226,10 @@ void NSOutlineView::collapseItem(const std::shared_ptr<Object>& item, bool colla
         return;
     }
     post(NSOutlineViewItemWillCollapseNotification, item);
-    expanded_.erase(std::remove_if(expanded_.begin(), expanded_.end(),
-                                   [&](const std::weak_ptr<Object>& e) { return e.lock() == item; }),
-                    expanded_.end());
+    expanded_.erase(
+        std::remove_if(expanded_.begin(), expanded_.end(),
+                       [&](const std::weak_ptr<Object>& e) { return e.lock() == item; }),
+        expanded_.end());
     rebuildRows();
     post(NSOutlineViewItemDidCollapseNotification, item);
 }

@@ -33,9 +33,10 @@ public:
                                                            const std::shared_ptr<Object>& item) = 0;
     virtual bool outlineViewIsItemExpandable(NSOutlineView& outlineView,
                                              const std::shared_ptr<Object>& item) = 0;
-    virtual ObjectValue outlineViewObjectValueForTableColumnByItem(
-        NSOutlineView& outlineView, NSTableColumn* tableColumn,
-        const std::shared_ptr<Object>& item) {
+    virtual ObjectValue
+    outlineViewObjectValueForTableColumnByItem(NSOutlineView& outlineView,
+                                               NSTableColumn* tableColumn,
+                                               const std::shared_ptr<Object>& item) {
         (void)outlineView, (void)tableColumn, (void)item;
         return ObjectValue();
     }
@@ -127,8 +128,7 @@ private:
         std::shared_ptr<Object> parent;
         long level = 0;
     };
-    void appendChildren(const std::shared_ptr<Object>& parent, long level,
-                        std::vector<Row>& rows);
+    void appendChildren(const std::shared_ptr<Object>& parent, long level, std::vector<Row>& rows);
     // Rebuilds the rows, keeps the selected items selected and tells of a selection change.
     void rebuildRows();
     void post(const char* name, const std::shared_ptr<Object>& item);

@@ -130,8 +130,8 @@ void NSPopUpButtonCell::drawWithFrame(NSRect cellFrame, NSView& controlView) {
     context->setStrokeColor(NSColor::gridColor());
     context->strokeRect(NSInsetRect(cellFrame, 0.5, 0.5));
     // The arrows: a small filled block at the right end, where the menu opens.
-    const NSRect arrows = NSMakeRect(NSMaxX(cellFrame) - ArrowWidth + 5,
-                                     NSMidY(cellFrame) - 4, ArrowWidth - 10, 8);
+    const NSRect arrows =
+        NSMakeRect(NSMaxX(cellFrame) - ArrowWidth + 5, NSMidY(cellFrame) - 4, ArrowWidth - 10, 8);
     context->setFillColor(isEnabled() ? NSColor::darkGrayColor() : NSColor::lightGrayColor());
     context->fillRect(arrows);
     context->restoreGraphicsState();

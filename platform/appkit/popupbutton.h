@@ -104,9 +104,10 @@ public:
     void setTitle(const std::string& title) override { popUpCell()->setTitle(title); }
 
     // What a person's choice in the open menu does (the click that opened it let the menu's
-    // delegate update it): selects the item through the internal path and sends one action (the item's own when it has one, else the
-    // pop-up's). False, with nothing changed or sent, when the item cannot be chosen (hidden,
-    // disabled, a separator, out of range) or the pop-up is disabled.
+    // delegate update it): selects the item through the internal path and sends one action (the
+    // item's own when it has one, else the pop-up's). False, with nothing changed or sent, when the
+    // item cannot be chosen (hidden, disabled, a separator, out of range) or the pop-up is
+    // disabled.
     [[nodiscard]] bool chooseItemAtIndex(long index);
 
     // A click opens the menu; a headless menu closes again without a choice.

@@ -318,8 +318,8 @@ std::shared_ptr<NSCell> NSTableView::preparedCellAtColumn(long column, long row)
         cell = tableColumn->dataCellForRow(row);
     }
     cell->setObjectValue(valueFromSource(tableColumn, row));
-    cell->setHighlighted(isRowSelected(row) || selectedColumns_.containsIndex(
-                                                   static_cast<std::uint64_t>(column)));
+    cell->setHighlighted(isRowSelected(row) ||
+                         selectedColumns_.containsIndex(static_cast<std::uint64_t>(column)));
     cell->setControlView(sharedAs<NSView>());
     if (delegate != nullptr) {
         delegate->tableViewWillDisplayCell(*this, *cell, tableColumn, row);
@@ -370,7 +370,8 @@ NSRect NSTableView::rectOfColumn(long column) const {
     }
     const auto& tableColumn = columns_[static_cast<std::size_t>(column)];
     const double width = tableColumn->isHidden() ? 0 : tableColumn->width() + spacing_.width;
-    return NSMakeRect(x, headerHeight(), width, std::max(0.0, bounds().size.height - headerHeight()));
+    return NSMakeRect(x, headerHeight(), width,
+                      std::max(0.0, bounds().size.height - headerHeight()));
 }
 
 NSRect NSTableView::frameOfCellAtColumn(long column, long row) const {
@@ -438,7 +439,8 @@ bool NSTableView::changeSelection(const IndexSet& rows) {
         return false;
     }
     selectedRows_ = rows;
-    if (lastSelectedRow_ >= 0 && !rows.containsIndex(static_cast<std::uint64_t>(lastSelectedRow_))) {
+    if (lastSelectedRow_ >= 0 &&
+        !rows.containsIndex(static_cast<std::uint64_t>(lastSelectedRow_))) {
         lastSelectedRow_ = -1;
     }
     tellSelectionChanged();
@@ -745,8 +747,8 @@ std::vector<std::pair<std::string, NSTableViewColumnAutoresizingStyle>> autoresi
             {"firstColumnOnly", NSTableViewColumnAutoresizingStyle::FirstColumnOnly}};
 }
 
-const ClassRegistrar headerCellRegistrar(
-    describeClass<NSTableHeaderCell>("NSTableHeaderCell", "NSTextFieldCell"));
+const ClassRegistrar headerCellRegistrar(describeClass<NSTableHeaderCell>("NSTableHeaderCell",
+                                                                          "NSTextFieldCell"));
 
 const ClassRegistrar headerViewRegistrar(describeClass<NSTableHeaderView>(
     "NSTableHeaderView", "NSView",
@@ -764,8 +766,8 @@ const ClassRegistrar columnRegistrar(describeClass<NSTableColumn>(
         property<NSTableColumn>("maxWidth", &NSTableColumn::maxWidth, &NSTableColumn::setMaxWidth),
         property<NSTableColumn>("hidden", &NSTableColumn::isHidden, &NSTableColumn::setHidden,
                                 "isHidden"),
-        property<NSTableColumn>("editable", &NSTableColumn::isEditable,
-                                &NSTableColumn::setEditable, "isEditable"),
+        property<NSTableColumn>("editable", &NSTableColumn::isEditable, &NSTableColumn::setEditable,
+                                "isEditable"),
         property<NSTableColumn>("sortKey", &NSTableColumn::sortKey, &NSTableColumn::setSortKey),
         property<NSTableColumn>("headerCell", &NSTableColumn::headerCell,
                                 &NSTableColumn::setHeaderCell),
@@ -800,9 +802,7 @@ const ClassRegistrar tableRegistrar(describeClass<NSTableView>(
             &NSTableView::setColumnAutoresizingStyle, autoresizingNames()),
         property<NSTableView>(
             "dataSource",
-            [](const NSTableView& t) {
-                return std::dynamic_pointer_cast<Object>(t.dataSource());
-            },
+            [](const NSTableView& t) { return std::dynamic_pointer_cast<Object>(t.dataSource()); },
             [](NSTableView& t, std::shared_ptr<Object> source) {
                 t.setDataSource(std::dynamic_pointer_cast<NSTableViewDataSource>(source));
             }),

@@ -142,8 +142,9 @@ public:
         (void)tableView, (void)value, (void)tableColumn, (void)row;
     }
     // The table's sort descriptors changed (by a header click or by code).
-    virtual void tableViewSortDescriptorsDidChange(NSTableView& tableView,
-                                                   const std::vector<SortDescriptor>& oldDescriptors) {
+    virtual void
+    tableViewSortDescriptorsDidChange(NSTableView& tableView,
+                                      const std::vector<SortDescriptor>& oldDescriptors) {
         (void)tableView, (void)oldDescriptors;
     }
 };
@@ -154,9 +155,8 @@ public:
     virtual ~NSTableViewDelegate() = default;
     // The cell for a row of a column (a null column asks for a full-width row cell); nullptr:
     // the column's data cell.
-    virtual std::shared_ptr<NSCell> tableViewDataCellForTableColumn(NSTableView& tableView,
-                                                                    NSTableColumn* tableColumn,
-                                                                    long row) {
+    virtual std::shared_ptr<NSCell>
+    tableViewDataCellForTableColumn(NSTableView& tableView, NSTableColumn* tableColumn, long row) {
         (void)tableView, (void)tableColumn, (void)row;
         return nullptr;
     }
@@ -205,9 +205,7 @@ public:
     std::shared_ptr<NSTableViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(const std::shared_ptr<NSTableViewDataSource>& source);
     std::shared_ptr<NSTableViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<NSTableViewDelegate>& delegate) {
-        delegate_ = delegate;
-    }
+    void setDelegate(const std::shared_ptr<NSTableViewDelegate>& delegate) { delegate_ = delegate; }
 
     // Columns (hidden ones included), in display order.
     const std::vector<std::shared_ptr<NSTableColumn>>& tableColumns() const { return columns_; }

@@ -70,9 +70,9 @@ void NSTabViewItem::drawLabel(bool shouldTruncateLabel, NSRect labelRect) {
         return;
     }
     const NSSize size = sizeOfLabel(shouldTruncateLabel);
-    const NSRect textRect = NSMakeRect(NSMidX(labelRect) - size.width / 2,
-                                       NSMidY(labelRect) - size.height / 2, size.width,
-                                       size.height);
+    const NSRect textRect =
+        NSMakeRect(NSMidX(labelRect) - size.width / 2, NSMidY(labelRect) - size.height / 2,
+                   size.width, size.height);
     context->drawAttributedStringInRect(AttributedString(label_, labelAttributes(tabView->font())),
                                         textRect);
 }

@@ -90,7 +90,8 @@ void UiDriver::clickRow(const std::shared_ptr<NSTableView>& table, long row,
     app->sendEvent(NSEvent::mouseEvent(NSEventType::LeftMouseUp, point, window, 1, modifiers));
 }
 
-void UiDriver::selectRows(const std::shared_ptr<NSTableView>& table, const std::vector<long>& rows) {
+void UiDriver::selectRows(const std::shared_ptr<NSTableView>& table,
+                          const std::vector<long>& rows) {
     std::string why;
     if (!reachable(table, "selectRows", why)) {
         fail(why);
@@ -172,9 +173,10 @@ void clickDisclosure(UiDriver& ui, const std::shared_ptr<NSOutlineView>& outline
     const long index = outline->indexOfTableColumn(column.get());
     outline->scrollRowToVisible(row);
     const NSRect cell = outline->frameOfCellAtColumn(index, row);
-    const double x = cell.origin.x + outline->indentationPerLevel() *
-                                         (double(outline->levelForRow(row)) + 0.5);
-    ui.clickAt(outline->window(), outline->convertPointToView(NSMakePoint(x, NSMidY(cell)), nullptr));
+    const double x =
+        cell.origin.x + outline->indentationPerLevel() * (double(outline->levelForRow(row)) + 0.5);
+    ui.clickAt(outline->window(),
+               outline->convertPointToView(NSMakePoint(x, NSMidY(cell)), nullptr));
 }
 } // namespace
 

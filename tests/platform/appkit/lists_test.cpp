@@ -114,14 +114,20 @@ TEST_F(ListsTest, BaseCallsOfAPopUpNeverGoThroughItsOverrides) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"addItemsWithTitles", [](RecordingPopUp& p) { p.addItemsWithTitles({"x", "y"}); }, {}},
-        {"addItemWithTitle", [](RecordingPopUp& p) { p.addItemWithTitle("x"); },
+        {"addItemsWithTitles",
+         [](RecordingPopUp& p) {
+             p.addItemsWithTitles({"x", "y"});
+         },
+         {}},
+        {"addItemWithTitle",
+         [](RecordingPopUp& p) { p.addItemWithTitle("x"); },
          {"addItemWithTitle x"}},
         {"removeItemWithTitle", [](RecordingPopUp& p) { p.removeItemWithTitle("b"); }, {}},
         {"removeAllItems", [](RecordingPopUp& p) { p.removeAllItems(); }, {}},
         {"selectItemWithTitle", [](RecordingPopUp& p) { p.selectItemWithTitle("b"); }, {}},
         {"selectItemWithTag", [](RecordingPopUp& p) { (void)p.selectItemWithTag(0); }, {}},
-        {"selectItemAtIndex", [](RecordingPopUp& p) { p.selectItemAtIndex(1); },
+        {"selectItemAtIndex",
+         [](RecordingPopUp& p) { p.selectItemAtIndex(1); },
          {"selectItemAtIndex 1"}},
         {"a person's choice", [](RecordingPopUp& p) { (void)p.chooseItemAtIndex(1); }, {}},
     };
@@ -275,4 +281,3 @@ TEST_F(ListsTest, AnItemListComboBoxShowsItsValuesText) {
 }
 
 } // namespace
-

@@ -3,10 +3,9 @@
 // clicks, hidden and moved columns, outline expanding and collapsing, tab selection, drawing.
 #include "appkitfixture.h"
 
-#include <gtest/gtest-spi.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest-spi.h>
 #include <unistd.h>
 
 namespace {
@@ -106,14 +105,17 @@ TEST_F(TablesTest, SelectionChangesFromCodeAreToldOnlyWhenTheyChangeSomething) {
         std::vector<std::string> told;
     };
     const std::vector<Step> steps = {
-        {"select row 1", [](NSTableView& t) { t.selectRowIndexes(IndexSet(1), false); },
+        {"select row 1",
+         [](NSTableView& t) { t.selectRowIndexes(IndexSet(1), false); },
          {"delegate (1)", "posted"}},
         {"select row 1 again", [](NSTableView& t) { t.selectRowIndexes(IndexSet(1), false); }, {}},
         {"extend by row 1", [](NSTableView& t) { t.selectRowIndexes(IndexSet(1), true); }, {}},
         {"select a row past the end",
-         [](NSTableView& t) { t.selectRowIndexes(IndexSet(9), true); }, {}},
+         [](NSTableView& t) { t.selectRowIndexes(IndexSet(9), true); },
+         {}},
         {"deselect an unselected row", [](NSTableView& t) { t.deselectRow(3); }, {}},
-        {"extend by row 3", [](NSTableView& t) { t.selectRowIndexes(IndexSet(3), true); },
+        {"extend by row 3",
+         [](NSTableView& t) { t.selectRowIndexes(IndexSet(3), true); },
          {"delegate (1 3)", "posted"}},
         {"deselect row 3", [](NSTableView& t) { t.deselectRow(3); }, {"delegate (1)", "posted"}},
         {"deselect all", [](NSTableView& t) { t.deselectAll(nullptr); }, {"delegate ()", "posted"}},
@@ -129,8 +131,8 @@ TEST_F(TablesTest, SelectionChangesFromCodeAreToldOnlyWhenTheyChangeSomething) {
 TEST_F(TablesTest, ClicksOnRowsTellTheSameWayAndAlwaysSendTheAction) {
     UiDriver ui(window);
     ui.clickRow(table, 2);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"delegate (2)", "posted",
-                                                    "changed: from NSTableView"}));
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"delegate (2)", "posted", "changed: from NSTableView"}));
     eventLog().clear();
     ui.clickRow(table, 2);
     EXPECT_EQ(eventLog(), std::vector<std::string>{"changed: from NSTableView"});
@@ -155,8 +157,8 @@ TEST_F(TablesTest, CommandClicksAndRowRangesFollowTheSelectionFlags) {
     EXPECT_EQ(table->selectedRowIndexes().description(), "(2)");
     eventLog().clear();
     ui.selectRows(table, {1, 3});
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"delegate (1 3)", "posted",
-                                                    "changed: from NSTableView"}));
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"delegate (1 3)", "posted", "changed: from NSTableView"}));
     // Without an empty selection neither deselectAll nor a last Command-click empties it.
     table->setAllowsEmptySelection(false);
     ui.selectRows(table, {3});
@@ -283,7 +285,8 @@ public:
 class Tree : public Object, public NSOutlineViewDataSource, public NSOutlineViewDelegate {
 public:
     std::string className() const override { return "QZTestTree"; }
-    long outlineViewNumberOfChildrenOfItem(NSOutlineView&, const std::shared_ptr<Object>& item) override {
+    long outlineViewNumberOfChildrenOfItem(NSOutlineView&,
+                                           const std::shared_ptr<Object>& item) override {
         return long(childrenOf(item).size());
     }
     std::shared_ptr<Object> outlineViewChildOfItem(NSOutlineView&, long index,
@@ -293,8 +296,9 @@ public:
     bool outlineViewIsItemExpandable(NSOutlineView&, const std::shared_ptr<Object>& item) override {
         return !childrenOf(item).empty();
     }
-    ObjectValue outlineViewObjectValueForTableColumnByItem(NSOutlineView&, NSTableColumn*,
-                                                           const std::shared_ptr<Object>& item) override {
+    ObjectValue
+    outlineViewObjectValueForTableColumnByItem(NSOutlineView&, NSTableColumn*,
+                                               const std::shared_ptr<Object>& item) override {
         return ObjectValue(std::static_pointer_cast<Node>(item)->name);
     }
     void outlineViewItemWillExpand(const Notification& n) override { told("will expand", n); }
@@ -303,7 +307,8 @@ public:
     void outlineViewItemDidCollapse(const Notification& n) override { told("did collapse", n); }
     void tableViewSelectionDidChange(const Notification&) override { note("selection"); }
 
-    const std::vector<std::shared_ptr<Node>>& childrenOf(const std::shared_ptr<Object>& item) const {
+    const std::vector<std::shared_ptr<Node>>&
+    childrenOf(const std::shared_ptr<Object>& item) const {
         return item == nullptr ? roots : std::static_pointer_cast<Node>(item)->children;
     }
     void told(const std::string& what, const Notification& n) {
@@ -375,14 +380,14 @@ TEST_F(OutlineTest, TheSelectionFollowsItsItemsAndLeavesHiddenOnes) {
     // The leaf's row went away (one change told); "other" moved up and stays selected.
     EXPECT_EQ(outline->selectedRowIndexes().description(), "(2)");
     EXPECT_EQ(outline->itemAtRow(2), tree->other);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"will collapse inner", "selection",
-                                                    "did collapse inner"}));
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"will collapse inner", "selection", "did collapse inner"}));
     eventLog().clear();
     outline->expandItem(tree->inner);
     EXPECT_EQ(outline->itemAtRow(static_cast<long>(outline->selectedRowIndexes().firstIndex())),
               tree->other);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"will expand inner", "selection",
-                                                    "did expand inner"}));
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"will expand inner", "selection", "did expand inner"}));
 }
 
 // A tab view delegate that logs and can refuse an item.
@@ -422,7 +427,8 @@ TEST_F(AppKitTest, TabViewsSelectByCodeAndByLabelClicksAlike) {
     tabView->selectTabViewItemAtIndex(2);
     UiDriver ui(window);
     const NSRect label = tabView->labelRectAtIndex(1);
-    ui.clickAt(window, tabView->convertPointToView(NSMakePoint(NSMidX(label), NSMidY(label)), nullptr));
+    ui.clickAt(window,
+               tabView->convertPointToView(NSMakePoint(NSMidX(label), NSMidY(label)), nullptr));
     tabs->refused = "General";
     tabView->selectFirstTabViewItem(nullptr);
     EXPECT_EQ(eventLog(), (std::vector<std::string>{"will Paper", "did Paper", "will Finishing",
@@ -450,11 +456,14 @@ TEST(ListRegistryTest, ClassesDeclareThePlatformsPropertiesAndTakeTheirNibChildr
     };
     const std::vector<Case> cases = {
         {"NSPopUpButton", {"pullsDown", "setPullsDown:", "indexOfSelectedItem", "title"}, {}},
-        {"NSMenuItem", {"setTitle:", "tag", "representedObject", "setHidden:"}, {"setStringValue:"}},
+        {"NSMenuItem",
+         {"setTitle:", "tag", "representedObject", "setHidden:"},
+         {"setStringValue:"}},
         {"NSMatrix", {"mode", "selectedCell", "selectedRow"}, {"setTitle:"}},
         {"NSTabViewItem", {"setLabel:", "identifier", "view"}, {"setTitle:"}},
         {"NSTableColumn", {"identifier", "width", "setHidden:", "sortKey"}, {"setLabel:"}},
-        {"NSTableView", {"rowHeight", "allowsEmptySelection", "reloadData", "deselectAll:"},
+        {"NSTableView",
+         {"rowHeight", "allowsEmptySelection", "reloadData", "deselectAll:"},
          {"setTitle:"}},
         {"NSOutlineView", {"rowHeight", "indentationPerLevel"}, {}},
         {"NSComboBox", {"usesDataSource", "stringValue"}, {"setTitle:"}},
