@@ -203,6 +203,20 @@ const ClassRegistrar comboBoxRegistrar(describeClass<NSComboBox>(
         property<NSComboBox>("numberOfVisibleItems", &NSComboBox::numberOfVisibleItems,
                              &NSComboBox::setNumberOfVisibleItems),
         property<NSComboBox>("completes", &NSComboBox::completes, &NSComboBox::setCompletes),
+        property<NSComboBox>(
+            "dataSource",
+            [](const NSComboBox& b) { return std::dynamic_pointer_cast<Object>(b.dataSource()); },
+            [](NSComboBox& b, std::shared_ptr<Object> source) {
+                b.setDataSource(std::dynamic_pointer_cast<NSComboBoxDataSource>(source));
+            }),
+        property<NSComboBox>(
+            "delegate",
+            [](const NSComboBox& b) {
+                return std::dynamic_pointer_cast<Object>(b.comboDelegate());
+            },
+            [](NSComboBox& b, std::shared_ptr<Object> delegate) {
+                b.setComboDelegate(std::dynamic_pointer_cast<NSComboBoxDelegate>(delegate));
+            }),
         readOnlyProperty<NSComboBox>("numberOfItems", &NSComboBox::numberOfItems),
         readOnlyProperty<NSComboBox>("indexOfSelectedItem", &NSComboBox::indexOfSelectedItem),
         readOnlyProperty<NSComboBox>("objectValueOfSelectedItem",

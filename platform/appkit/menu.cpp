@@ -178,6 +178,12 @@ const ClassRegistrar menuRegistrar(describeClass<NSMenu>(
     "NSMenu", RootClassName,
     {
         property<NSMenu>("title", &NSMenu::title, &NSMenu::setTitle),
+        property<NSMenu>(
+            "delegate",
+            [](const NSMenu& m) { return std::dynamic_pointer_cast<Object>(m.delegate()); },
+            [](NSMenu& m, std::shared_ptr<Object> delegate) {
+                m.setDelegate(std::dynamic_pointer_cast<NSMenuDelegate>(delegate));
+            }),
         readOnlyProperty<NSMenu>("numberOfItems", &NSMenu::numberOfItems),
     },
     {action<NSMenu>("update",

@@ -333,6 +333,12 @@ ActionDescriptor tabAction(const char* selector) {
 const ClassRegistrar tabViewRegistrar(describeClass<NSTabView>(
     "NSTabView", "NSView",
     {
+        property<NSTabView>(
+            "delegate",
+            [](const NSTabView& t) { return std::dynamic_pointer_cast<Object>(t.delegate()); },
+            [](NSTabView& t, std::shared_ptr<Object> delegate) {
+                t.setDelegate(std::dynamic_pointer_cast<NSTabViewDelegate>(delegate));
+            }),
         readOnlyProperty<NSTabView>("selectedTabViewItem", &NSTabView::selectedTabViewItem),
         readOnlyProperty<NSTabView>("numberOfTabViewItems", &NSTabView::numberOfTabViewItems),
     },

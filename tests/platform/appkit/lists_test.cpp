@@ -244,9 +244,11 @@ TEST_F(ListsTest, ADataSourceComboBoxListsDescriptionsAndPicksOneEntry) {
     auto combo = add<NSComboBox>(window, NSMakeRect(20, 200, 200, 24));
     auto source = std::make_shared<ComboSource>();
     source->values = {std::make_shared<Described>("plain"), std::make_shared<Described>("gloss")};
-    combo->setUsesDataSource(true);
-    combo->setDataSource(source);
-    combo->setComboDelegate(source);
+    // Set by key, as a nib's outlets are.
+    std::string error;
+    ASSERT_TRUE(setValueForKey(*combo, "usesDataSource", ObjectValue(true), error)) << error;
+    ASSERT_TRUE(setValueForKey(*combo, "dataSource", ObjectValue(source), error)) << error;
+    ASSERT_TRUE(setValueForKey(*combo, "delegate", ObjectValue(source), error)) << error;
     combo->setTarget(log);
     combo->setAction("changed:");
     ASSERT_EQ(combo->numberOfItems(), 2);
