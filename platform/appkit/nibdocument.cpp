@@ -51,8 +51,8 @@ void recordParseError(void* userData, xmlErrorPtr error) {
     }
     auto* errors = static_cast<ParseErrors*>(context->_private);
     const std::string message = trimmed(error->message);
-    logMessage(LogLevel::Full, "nib \"%s\": XML error %d at line %d: %s",
-               errors->nibName->c_str(), error->code, error->line, message.c_str());
+    logMessage(LogLevel::Full, "nib \"%s\": XML error %d at line %d: %s", errors->nibName->c_str(),
+               error->code, error->line, message.c_str());
     if (!errors->seen) {
         errors->seen = true;
         errors->line = error->line;
@@ -117,9 +117,9 @@ std::string defaultClassOf(const std::string& kind) {
 // Which child elements an element of a kind may hold besides <attributes> and connections.
 bool mayHoldChild(const std::string& parentKind, const std::string& childKind) {
     static const std::set<std::pair<std::string, std::string>> allowed = {
-        {"view", "subviews"},        {"view", "menu"},          {"view", "cell"},
-        {"view", "tableColumn"},     {"view", "tabViewItem"},   {"window", "contentView"},
-        {"menu", "menuItem"},        {"menuItem", "menu"},      {"tableColumn", "cell"},
+        {"view", "subviews"},    {"view", "menu"},        {"view", "cell"},
+        {"view", "tableColumn"}, {"view", "tabViewItem"}, {"window", "contentView"},
+        {"menu", "menuItem"},    {"menuItem", "menu"},    {"tableColumn", "cell"},
         {"tabViewItem", "view"},
     };
     return allowed.count({parentKind, childKind}) != 0;
@@ -293,8 +293,8 @@ private:
             } else if (name == "type") {
                 type = text;
             } else {
-                return fail(node, "<" + nameOf(node) + "> has an unknown attribute \"" + name +
-                                      "\"");
+                return fail(node,
+                            "<" + nameOf(node) + "> has an unknown attribute \"" + name + "\"");
             }
         }
         if (!hasKey || key.empty()) {
@@ -473,8 +473,7 @@ std::optional<NibDocument> parseNibDocument(std::string_view text, const std::st
     // Network off; never entity substitution or DTD loading (no XML_PARSE_NOENT or
     // XML_PARSE_DTDLOAD), and the global parser defaults stay untouched.
     DocPtr doc(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()),
-                                 nibName.c_str(), "UTF-8",
-                                 XML_PARSE_NONET));
+                                 nibName.c_str(), "UTF-8", XML_PARSE_NONET));
     const bool wellFormed = context->wellFormed != 0;
     if (!doc || !wellFormed) {
         error = "nib \"" + nibName + "\" is not well-formed XML";
