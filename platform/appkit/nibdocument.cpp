@@ -179,21 +179,17 @@ private:
         element.kind = nameOf(node);
         element.line = lineOf(node);
         element.className = defaultClassOf(element.kind);
-        bool hasClass = false;
         for (auto& [name, value] : attributesOf(node)) {
             if (name == "id") {
                 element.id = value;
             } else if (name == "class") {
                 element.className = value;
-                hasClass = true;
             } else {
                 element.properties.emplace_back(std::move(name), std::move(value));
             }
         }
-        if (element.kind == "placeholder") {
-            if (hasClass || !element.properties.empty()) {
-                return fail(node, "a placeholder has only an id");
-            }
+        if (element.kind == "placeholder" && !element.properties.empty()) {
+            return fail(node, "a placeholder has only an id and a class");
         }
         if (element.id.empty() && (element.kind == "placeholder" || element.kind == "object" ||
                                    element.kind == "window")) {

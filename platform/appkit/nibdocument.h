@@ -53,7 +53,8 @@ struct NibElement {
     std::string kind;
     // The id; may be empty for child elements nothing refers to.
     std::string id;
-    // The class name as written (or the kind's default class).
+    // The class name as written (or the kind's default class); for a placeholder, the class
+    // the object passed for it must have ("" when any will do).
     std::string className;
     // Inspector properties: the element's XML attributes other than id and class, in order.
     std::vector<std::pair<std::string, std::string>> properties;

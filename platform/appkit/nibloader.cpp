@@ -79,6 +79,12 @@ private:
                 return fail(element, "no object was passed for the placeholder");
             }
             made.cls = classFromString(made.object->className());
+            if (!element.className.empty() && !isKindOfClass(*made.object, element.className) &&
+                !isKindOfClass(*made.object, NibClassPrefix + element.className)) {
+                return fail(element, "the object passed is of class " +
+                                         quoted(made.object->className()) + ", not " +
+                                         quoted(element.className));
+            }
         } else {
             made.cls = classFromString(element.className);
             if (!made.cls) {

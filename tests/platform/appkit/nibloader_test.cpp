@@ -256,6 +256,9 @@ TEST_F(NibLoaderTest, BrokenNibsFailWithAMessage) {
          R"(<nib version="1"><object id="x" class="NibTestProbe"/><object id="y" class="NibTestProbe"/>
               <connections><binding source="x" property="nosuch" destination="y" keyPath="title"/></connections></nib>)",
          R"(nib "Test": object "x": the binding "nosuch" to "title" fails)"},
+        {"owner of another class",
+         R"(<nib version="1"><placeholder id="owner" class="NSView"/></nib>)",
+         R"(nib "Test": object "owner": the object passed is of class "NibTestProbe", not "NSView")"},
         {"missing placeholder object", R"(<nib version="1"><placeholder id="capsDB"/></nib>)",
          R"(nib "Test": object "capsDB": no object was passed for the placeholder)"},
         {"malformed XML", R"(<nib version="1"><object id="x" class="NibTestProbe"></nib>)",
