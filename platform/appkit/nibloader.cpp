@@ -3,9 +3,11 @@
 // set the owner's outlets and answer the objects.
 #include "platform/appkit/nibloader.h"
 
+#include "platform/appkit/application.h"
 #include "platform/appkit/bindings.h"
 #include "platform/appkit/cell.h"
 #include "platform/appkit/control.h"
+#include "platform/appkit/controllers.h"
 #include "platform/appkit/nibchild.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
@@ -357,24 +359,24 @@ private:
 
     // Step 6b: the instance that owns the objects.
     std::shared_ptr<NibInstance> answer() {
-        auto instance = std::make_shared<NibInstance>();
-        instance->nibName_ = name_;
+        NibInstance::Contents contents;
+        contents.nibName = name_;
         for (const Made& made : made_) {
             if (made.placeholder) {
-                instance->placeholders_[made.element->id] = made.object;
+                contents.placeholders[made.element->id] = made.object;
                 continue;
             }
-            instance->owned_.push_back(made.object);
+            contents.owned.push_back(made.object);
             if (!made.element->id.empty()) {
-                instance->byId_[made.element->id] = made.object;
+                contents.byId[made.element->id] = made.object;
             }
         }
         for (const NibElement& element : document_.topLevel) {
             if (element.kind != "placeholder") {
-                instance->topLevel_.push_back(madeOf(element)->object);
+                contents.topLevel.push_back(madeOf(element)->object);
             }
         }
-        return instance;
+        return std::make_shared<NibInstance>(std::move(contents));
     }
 
     struct Deferred {
@@ -397,7 +399,35 @@ std::shared_ptr<NibInstance> failed(std::string& error) {
     return nullptr;
 }
 
+// The main nib's objects (the application's delegate, its windows) live as long as the
+// process, or until another main nib is loaded.
+std::shared_ptr<NibInstance>& mainNib() {
+    static std::shared_ptr<NibInstance> instance;
+    return instance;
+}
+
+// The application loads its main nib from the main bundle through the loader, with itself as
+// owner.
+[[maybe_unused]] const bool gMainNibLoaderInstalled = [] {
+    NSApplication::setMainNibLoader([](const std::string& name, NSApplication& application) {
+        NibLoadOptions options;
+        options.owner = application.sharedAs<Object>();
+        std::string error;
+        auto instance = NibLoader::loadNibNamed(name, mainBundle(), options, error);
+        if (instance == nullptr) {
+            return false;
+        }
+        mainNib() = std::move(instance);
+        return true;
+    });
+    return true;
+}();
+
 } // namespace
+
+std::shared_ptr<NibInstance> NibLoader::mainNibInstance() {
+    return mainNib();
+}
 
 NibDecoder::NibDecoder(const NibElement& element, const std::string& nibName,
                        std::shared_ptr<const Bundle> bundle, const NibLoadOptions& options)
@@ -427,17 +457,17 @@ std::shared_ptr<Object> NibDecoder::externalObject(const std::string& name) cons
 }
 
 std::shared_ptr<Object> NibInstance::object(const std::string& id) const {
-    if (auto found = byId_.find(id); found != byId_.end()) {
+    if (auto found = contents_.byId.find(id); found != contents_.byId.end()) {
         return found->second;
     }
-    if (auto found = placeholders_.find(id); found != placeholders_.end()) {
+    if (auto found = contents_.placeholders.find(id); found != contents_.placeholders.end()) {
         return found->second.lock();
     }
     return nullptr;
 }
 
 std::shared_ptr<NSWindow> NibInstance::window() const {
-    for (const auto& object : topLevel_) {
+    for (const auto& object : contents_.topLevel) {
         if (auto window = std::dynamic_pointer_cast<NSWindow>(object)) {
             return window;
         }

@@ -58,8 +58,18 @@ private:
 // owner and external objects) are not owned.
 class NibInstance {
 public:
+    // What the loader made (the loader makes instances; nothing else needs to).
+    struct Contents {
+        std::string nibName;
+        std::vector<std::shared_ptr<Object>> owned;
+        std::vector<std::shared_ptr<Object>> topLevel;
+        std::map<std::string, std::shared_ptr<Object>> byId;
+        std::map<std::string, std::weak_ptr<Object>> placeholders;
+    };
+    explicit NibInstance(Contents contents) : contents_(std::move(contents)) {}
+
     // The nib's name.
-    const std::string& nibName() const { return nibName_; }
+    const std::string& nibName() const { return contents_.nibName; }
     // The object of that id (placeholders included); nullptr when the nib has no such id.
     std::shared_ptr<Object> object(const std::string& id) const;
     // The object of that id as a T; nullptr when missing or of another class.
@@ -71,17 +81,14 @@ public:
         return objectAs<T>(id);
     }
     // The top-level objects in document order, placeholders left out.
-    const std::vector<std::shared_ptr<Object>>& topLevelObjects() const { return topLevel_; }
+    const std::vector<std::shared_ptr<Object>>& topLevelObjects() const {
+        return contents_.topLevel;
+    }
     // The first top-level window; nullptr when the nib has none.
     std::shared_ptr<NSWindow> window() const;
 
 private:
-    friend class NibLoader;
-    std::string nibName_;
-    std::vector<std::shared_ptr<Object>> owned_;
-    std::vector<std::shared_ptr<Object>> topLevel_;
-    std::map<std::string, std::shared_ptr<Object>> byId_;
-    std::map<std::string, std::weak_ptr<Object>> placeholders_;
+    Contents contents_;
 };
 
 class NibLoader {
@@ -101,6 +108,9 @@ public:
                                                     const std::shared_ptr<const Bundle>& bundle,
                                                     const NibLoadOptions& options,
                                                     std::string& error);
+    // The instance of the application's main nib (loaded by NSApplicationMain from the main
+    // bundle with the application as owner); nullptr before it was loaded.
+    static std::shared_ptr<NibInstance> mainNibInstance();
     // Loads a nib from its text; as loadNibNamed.
     static std::shared_ptr<NibInstance> loadNibText(const std::string& text,
                                                     const std::string& name,
