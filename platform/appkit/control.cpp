@@ -1,6 +1,7 @@
 // Controls: the cell, target and action, values, and what a click does.
 #include "platform/appkit/control.h"
 
+#include "platform/appkit/bindings.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/registration.h"
 #include "platform/appkit/window.h"
@@ -41,6 +42,8 @@ void NSControl::setCell(std::shared_ptr<NSCell> cell) {
 }
 
 bool NSControl::sendAction(const std::string& action, const std::shared_ptr<Object>& target) {
+    // The user changed the value: bindings write it to their key paths before the action.
+    boundValueDidChange(*this);
     if (action.empty() || target == nullptr) {
         return false;
     }

@@ -2,6 +2,7 @@
 // and ending; their cells' drawing and natural size; the secure field.
 #include "platform/appkit/textfield.h"
 
+#include "platform/appkit/bindings.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/registration.h"
 #include "platform/appkit/scrollview.h"
@@ -386,6 +387,7 @@ void NSTextField::textDidEndEditing(const Notification&) {
     const auto self = sharedAs<NSTextField>();
     validateEditing();
     detachEditor();
+    boundValueDidChange(*this);
     postControlNotification(NSControlTextDidEndEditingNotification);
 }
 

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ControllerTest, AViewControllerLoadsItsNibAtTheFirstViewAccess) {
-    testing::BundleBuilder builder;
+    platform::testing::BundleBuilder builder;
     builder.nib("Panel", viewNib("root"));
     auto controller = std::make_shared<NSViewController>("Panel", builder.bundle());
     EXPECT_FALSE(controller->isViewLoaded());
@@ -52,7 +52,7 @@ TEST_F(ControllerTest, AViewControllerLoadsItsNibAtTheFirstViewAccess) {
 }
 
 TEST_F(ControllerTest, AWindowControllerLoadsItsWindowAtTheFirstWindowAccess) {
-    testing::BundleBuilder builder;
+    platform::testing::BundleBuilder builder;
     builder.nib("Sheet", R"(<nib version="1"><placeholder id="owner"/>
       <window id="w" class="NSWindow" title="Sheet">
         <contentView><view id="content" class="NibTestProbeView" frame="0 0 300 200"/></contentView>
@@ -71,7 +71,7 @@ TEST_F(ControllerTest, AWindowControllerLoadsItsWindowAtTheFirstWindowAccess) {
 }
 
 TEST_F(ControllerTest, ANibThatCannotBeLoadedLeavesNoViewAndSaysWhy) {
-    testing::BundleBuilder builder;
+    platform::testing::BundleBuilder builder;
     builder.nib("Broken", R"(<nib version="1"><object id="x" class="NoSuchClass"/></nib>)");
     auto controller = std::make_shared<NSViewController>("Broken", builder.bundle());
     EXPECT_EQ(controller->view(), nullptr);
@@ -85,10 +85,10 @@ TEST_F(ControllerTest, ANibThatCannotBeLoadedLeavesNoViewAndSaysWhy) {
 TEST_F(ControllerTest, WithoutABundleTheModulesBundleComesBeforeTheMainBundle) {
     // The main bundle holds both nibs; the module's bundle (the folder of the module file)
     // holds only "Panel".
-    testing::BundleBuilder mainFolder("Main");
+    platform::testing::BundleBuilder mainFolder("Main");
     mainFolder.nib("Panel", viewNib("fromMain")).nib("OnlyMain", viewNib("onlyMain"));
     setMainBundle(mainFolder.bundle());
-    testing::BundleBuilder moduleFolder("Module");
+    platform::testing::BundleBuilder moduleFolder("Module");
     moduleFolder.nib("Panel", viewNib("fromModule"));
     const std::string module = moduleFolder.path() + "/controllermodule.so";
     std::filesystem::copy_file(QZ_CONTROLLER_MODULE, module);

@@ -208,7 +208,7 @@ TEST_F(NibLoaderTest, ClassesAreTriedWithTheSystemPrefix) {
     EXPECT_EQ(nib->object("p")->className(), "QZ52M7K4_CLS_NibTestPrefixed");
 }
 
-TEST_F(NibLoaderTest, ActionsReachTheirTarget) {
+TEST_F(NibLoaderTest, TheOwnersOutletsTakeObjectsOfTheNib) {
     std::string error;
     auto nib = load(R"(<nib version="1"><placeholder id="owner"/>
         <object id="p" class="NibTestProbe"/>
@@ -269,7 +269,8 @@ TEST_F(NibLoaderTest, BrokenNibsFailWithAMessage) {
          R"(nib "Test": a document type declaration is not accepted)"},
         {"external entity",
          R"(<?xml version="1.0"?><!DOCTYPE nib [<!ENTITY e SYSTEM "file:///etc/passwd">]>
-              <nib version="1"><object id="x" class="NibTestProbe" title="&e;"/></nib>)",
+              <nib version="1"><object id="x" class="NibTestProbe"><attributes>
+              <attr key="itemName" type="string">&e;</attr></attributes></object></nib>)",
          R"(nib "Test": a document type declaration is not accepted)"},
         {"too large", tooLarge, R"(nib "Test" is too large)"},
         {"unknown element", R"(<nib version="1"><widget id="x"/></nib>)",
@@ -303,7 +304,7 @@ TEST_F(NibLoaderTest, BrokenNibsFailWithAMessage) {
 }
 
 TEST_F(NibLoaderTest, NibsAreFoundThroughTheBundle) {
-    testing::BundleBuilder builder;
+    platform::testing::BundleBuilder builder;
     builder
         .nib("Top", R"(<nib version="1"><object id="p" class="NibTestProbe" title="top"/></nib>)")
         .nib("Top", R"(<nib version="1"><object id="p" class="NibTestProbe" title="en"/></nib>)",

@@ -1,0 +1,126 @@
+// Nibs of real toolkit windows and controls: a button's action reaches its nib target when the
+// user clicks it, a text field bound to a model key shows the model's value and writes the
+// user's edit back, and the application loads its main nib from the main bundle.
+#include "platform/appkit/application.h"
+#include "platform/appkit/bindings.h"
+#include "platform/appkit/button.h"
+#include "platform/appkit/controllers.h"
+#include "platform/appkit/nibloader.h"
+#include "platform/appkit/testing/bundlebuilder.h"
+#include "platform/appkit/testing/uidriver.h"
+#include "platform/appkit/textfield.h"
+#include "platform/appkit/window.h"
+#include "tests/platform/appkit/nibprobes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+using nibtest::Probe;
+
+// A model object whose "name" can be observed.
+class Model : public Object, public KeyValueObservable {
+public:
+    std::string className() const override { return "NibTestModel"; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) {
+        name_ = std::move(name);
+        didChangeValueForKey(*this, "name");
+    }
+
+private:
+    std::string name_;
+};
+
+const ClassRegistrar modelRegistrar([] {
+    ClassDescription d;
+    d.name = "NibTestModel";
+    d.baseName = RootClassName;
+    d.factory = factoryOf<Model>();
+    d.properties = {property<Model>("name", &Model::name, &Model::setName)};
+    return d;
+}());
+
+class NibWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { nibtest::registerProbes(); }
+    void TearDown() override {
+        NSApp()->resetForTesting();
+        setMainBundle(nullptr);
+    }
+};
+
+const char* const kFormNib = R"(<nib version="1">
+  <placeholder id="owner" class="NibTestProbe"/>
+  <placeholder id="model" class="NibTestModel"/>
+  <window id="w" title="Form" frame="100 100 300 200">
+    <contentView>
+      <view id="content" class="NSView" frame="0 0 300 200">
+        <subviews>
+          <view id="name" class="NSTextField" frame="20 150 200 22">
+            <binding property="value" destination="model" keyPath="name"/>
+          </view>
+          <view id="ok" class="NSButton" frame="200 20 80 30" title="OK">
+            <action selector="changed:" target="owner"/>
+          </view>
+        </subviews>
+      </view>
+    </contentView>
+  </window>
+</nib>)";
+
+TEST_F(NibWindowTest, ControlsOfANibActAndStayBound) {
+    auto owner = std::make_shared<Probe>();
+    auto model = std::make_shared<Model>();
+    model->setName("cyan");
+    NibLoadOptions options;
+    options.owner = owner;
+    options.externalObjects["model"] = model;
+    std::string error;
+    auto nib = NibLoader::loadNibText(kFormNib, "Form", nullptr, options, error);
+    ASSERT_NE(nib, nullptr) << error;
+    auto window = nib->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), "Form");
+    auto field = nib->view<NSTextField>("name");
+    auto ok = nib->view<NSButton>("ok");
+    ASSERT_TRUE(field && ok);
+    EXPECT_EQ(ok->title(), "OK");
+    EXPECT_EQ(field->stringValue(), "cyan") << "the binding shows the model's value";
+
+    model->setName("magenta");
+    EXPECT_EQ(field->stringValue(), "magenta");
+
+    window->makeKeyAndOrderFront(nullptr);
+    platform::testing::UiDriver ui(window);
+    ui.click(field);
+    ui.type(field, "yellow");
+    EXPECT_EQ(model->name(), "magenta") << "nothing is written while typing";
+    ui.tab();
+    EXPECT_NE(model->name(), "magenta") << "ending the edit writes the value back";
+    EXPECT_EQ(model->name(), field->stringValue());
+    EXPECT_NE(model->name().find("yellow"), std::string::npos);
+
+    ui.click(ok);
+    EXPECT_EQ(owner->actions, 1);
+}
+
+TEST_F(NibWindowTest, TheApplicationLoadsItsMainNib) {
+    platform::testing::BundleBuilder builder("App");
+    builder.nib("MainMenu", R"(<nib version="1"><placeholder id="owner" class="NSApplication"/>
+      <object id="delegate" class="NibTestProbe" title="main"/></nib>)");
+    setMainBundle(builder.bundle());
+    NSApp()->setMainNibName("MainMenu");
+    const char* argv[] = {"app", "-queue", "qpc7100"};
+    EXPECT_EQ(NSApplicationMain(3, argv), 0);
+    auto nib = NibLoader::mainNibInstance();
+    ASSERT_NE(nib, nullptr);
+    EXPECT_EQ(nib->objectAs<Probe>("delegate")->title_, "main");
+    EXPECT_EQ(nib->object("owner"), NSApp());
+
+    NSApp()->setMainNibName("NoSuchNib");
+    EXPECT_EQ(NSApplicationMain(1, argv), 1);
+}
+
+} // namespace
