@@ -52,7 +52,9 @@ public:
             return nullptr;
         }
         awake();
-        setPlaceholderOutlets();
+        if (!setPlaceholderOutlets()) {
+            return nullptr;
+        }
         return answer();
     }
 
@@ -348,13 +350,13 @@ private:
     }
 
     // Step 6a: the outlets of the owner and the other placeholders.
-    void setPlaceholderOutlets() {
+    bool setPlaceholderOutlets() {
         for (const Deferred& deferred : deferredOutlets_) {
             if (!setOutlet(*deferred.source, *deferred.connection, *deferred.destination)) {
-                logMessage(LogLevel::Full, "%s", error_.c_str());
-                error_.clear();
+                return false;
             }
         }
+        return true;
     }
 
     // Step 6b: the instance that owns the objects.

@@ -233,6 +233,20 @@ TEST_F(NibLoaderTest, BrokenNibsFailWithAMessage) {
         {"unknown inspector key",
          R"(<nib version="1"><object id="x" class="NibTestProbe" colour="red"/></nib>)",
          R"(nib "Test": object "x": unknown key "colour")"},
+        {"refused inspector value",
+         R"(<nib version="1"><view id="v" class="NSView" frame="1 2"/></nib>)",
+         R"(nib "Test": object "v": the key "frame" refuses "1 2")"},
+        {"owner outlet of the wrong class",
+         R"(<nib version="1"><placeholder id="owner"/><view id="v" class="NSView"/>
+              <connections><outlet source="owner" property="peer" destination="v"/></connections></nib>)",
+         R"(nib "Test": object "owner": the outlet "peer" cannot take object "v")"},
+        {"subview of an object",
+         R"(<nib version="1"><view id="v" class="NibTestProbe"><subviews><view id="s" class="NSView"/>
+              </subviews></view></nib>)",
+         R"(nib "Test": object "s": a subview and its superview must both be views)"},
+        {"child an object does not take",
+         R"(<nib version="1"><view id="v" class="NSView"><cell id="c" class="NibTestProbe"/></view></nib>)",
+         R"(nib "Test": object "v": the class "NSView" takes no <cell>)"},
         {"unknown runtime attribute",
          R"(<nib version="1"><object id="x" class="NibTestProbe"><attributes>
               <attr key="nosuch" type="string">a</attr></attributes></object></nib>)",
