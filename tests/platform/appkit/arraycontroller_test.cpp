@@ -168,7 +168,13 @@ void registerBindingClasses() {
         };
         return d;
     }());
-    // Registered under the toolkit's column name unless the toolkit registered it already.
+    // The toolkit's table column class, stood in for when this build has none.
+    static const ClassRegistrar toolkitColumn([] {
+        ClassDescription d;
+        d.name = classFromString("NSTableColumn") ? "ArrayControllerTestUnused" : "NSTableColumn";
+        d.baseName = RootClassName;
+        return d;
+    }());
     static const ClassRegistrar column([] {
         ClassDescription d;
         d.name = "ArrayControllerTestColumn";
@@ -236,9 +242,6 @@ TEST(Bindings, FollowAnArrayControllersSelectionAndRows) {
     EXPECT_EQ(second->name(), "yellow") << "the control writes to the selected object";
 
     auto column = std::make_shared<Column>();
-    if (!isSubclassOf("ArrayControllerTestColumn", "NSTableColumn")) {
-        GTEST_SKIP() << "no table column class in this build";
-    }
     ASSERT_TRUE(bind(column, "value", controller, "arrangedObjects.name", {}, error)) << error;
     ASSERT_EQ(boundRowCount(*column), 2u);
     EXPECT_EQ(*boundRowValue(*column, 1).propertyList()->string(), "yellow");
