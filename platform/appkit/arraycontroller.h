@@ -20,6 +20,7 @@ namespace platform {
 // One element of a controller's content: a property-list value or an object, held strongly.
 class ContentObject {
 public:
+    // An element holding a property-list value, or an object.
     ContentObject(PropertyList value) : value_(std::move(value)) {}
     ContentObject(std::shared_ptr<Object> object) : object_(std::move(object)) {}
     template <typename T>

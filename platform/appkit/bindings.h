@@ -17,6 +17,7 @@ namespace platform {
 class KeyValueObserver {
 public:
     virtual ~KeyValueObserver() = default;
+    // Called after `key` of `observed` changed.
     virtual void observeValueForKey(const Object& observed, const std::string& key) = 0;
 };
 
@@ -29,6 +30,7 @@ public:
     // changes nothing.
     void addObserverForKey(const std::shared_ptr<KeyValueObserver>& observer,
                            const std::string& key);
+    // Stops an observer hearing about `key`; nothing when it did not observe it.
     void removeObserverForKey(const KeyValueObserver* observer, const std::string& key);
     // Tells the observers of `key` that its value changed; `self` is this object.
     void didChangeValueForKey(const Object& self, const std::string& key);

@@ -33,6 +33,7 @@ public:
     // The bundle the nib is looked up in; nullptr: the module's bundle, then the main bundle.
     const std::shared_ptr<const Bundle>& nibBundle() const { return nibBundle_; }
     // External objects handed to the nib (what its coder initialisers can ask for).
+    // Sets the external objects handed to the nib at its load.
     void setNibExternalObjects(std::map<std::string, std::shared_ptr<Object>> objects) {
         externalObjects_ = std::move(objects);
     }
@@ -64,11 +65,14 @@ public:
                               std::shared_ptr<const Bundle> bundle = nullptr);
     std::string className() const override { return "NSViewController"; }
 
+    // The name of the nib the controller loads ("" for none).
     const std::string& nibName() const { return nibName_; }
     // The view, loading the nib at the first call (the nib sets the owner's outlet "view");
     // nullptr when the nib cannot be loaded or sets no view.
     std::shared_ptr<NSView> view();
+    // Sets the view (the nib's outlet "view" of its owner).
     void setView(const std::shared_ptr<NSView>& view);
+    // Whether the view is there (loaded or set), without loading it.
     bool isViewLoaded() const { return view_ != nullptr; }
     // Loads the nib; called by view() when no view is loaded.
     virtual void loadView();
@@ -91,15 +95,18 @@ public:
     explicit NSWindowController(const std::shared_ptr<NSWindow>& window);
     std::string className() const override { return "NSWindowController"; }
 
+    // The name of the window nib the controller loads ("" for none).
     const std::string& windowNibName() const { return windowNibName_; }
     // The window, loading the nib at the first call (the nib sets the owner's outlet
     // "window"); nullptr when the nib cannot be loaded or sets no window.
     std::shared_ptr<NSWindow> window();
     // Sets the window; the window knows its controller (weakly).
     void setWindow(const std::shared_ptr<NSWindow>& window);
+    // Whether the window is there (loaded or set), without loading it.
     bool isWindowLoaded() const { return window_ != nullptr; }
     // Loads the nib; called by window() when no window is loaded.
     virtual void loadWindow();
+    // Called before the nib is loaded and after it set the window.
     virtual void windowWillLoad() {}
     virtual void windowDidLoad() {}
     // Shows the window (loading it first) and makes it key.

@@ -36,6 +36,7 @@ public:
                std::shared_ptr<const Bundle> bundle, const NibLoadOptions& options);
 
     std::string className() const override { return "NSKeyedUnarchiver"; }
+    // Whether the element writes an inspector value for the key.
     bool containsValueForKey(const std::string& key) const override;
     // The element's inspector value as written (a string); nil when the element has none.
     ObjectValue decodeObjectForKey(const std::string& key) const override;
