@@ -74,10 +74,15 @@ const std::set<std::string>& referenceItems() {
         if (ppd == nullptr) {
             return out;
         }
-        auto wrapper = qz::PPD::ppdWithPPDStruct(ppd);
-        auto db = qz::CapsDB::capsDBWithDirectory(
-            wrapper->ppdValueForKey("QZPsdDirectory").value_or(""), ppd,
-            wrapper->ppdValueForKey("QZPsdModelName").value_or(""));
+        std::shared_ptr<qz::CapsDB> db;
+        {
+            auto wrapper = qz::PPD::ppdWithPPDStruct(ppd);
+            db = qz::CapsDB::capsDBWithDirectory(
+                wrapper->ppdValueForKey("QZPsdDirectory").value_or(""), ppd,
+                wrapper->ppdValueForKey("QZPsdModelName").value_or(""));
+        }
+        // The database keeps nothing of the PPD once it is built.
+        ppdClose(ppd);
         if (db != nullptr) {
             for (const auto& item : db->itemList()) {
                 out.insert(item->name());
