@@ -1,7 +1,6 @@
-// The array controller of the dialog's list windows: content held by reference (edits through
-// the controller act on the caller's array), the arranged objects (filtered and sorted), the
-// selection as indexes into them, avoiding an empty selection, and the changes it announces to
-// the bindings of tables and controls.
+// The array controller of the dialog's list windows: content held by reference, the arranged
+// (filtered, sorted) objects, the selection as indexes into them with empty selections avoided,
+// and the changes it announces to the bindings of tables and controls.
 #pragma once
 
 #include "platform/appkit/bindings.h"

@@ -1,7 +1,6 @@
-// Bindings between a property of one object and a key path of another: the table of bindings
-// (held by the bound objects' identity, dropped when either side has gone), reading the key
-// path into the property when the observed object announces a change, and writing the
-// property back when a control says the user changed it.
+// Bindings between a property of one object and a key path of another: the table of bindings,
+// reading the key path into the property when the observed object announces a change, and
+// writing the property back when a control says the user changed it.
 #include "platform/appkit/bindings.h"
 
 #include "platform/appkit/arraycontroller.h"

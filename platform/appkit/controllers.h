@@ -1,7 +1,6 @@
-// Window and view controllers: a controller names a nib and loads it lazily, with itself as the
-// nib's owner, the first time its window or view is asked for. Without a bundle of its own it
-// looks in the bundle of the module that defines the controller's class, then in the main
-// bundle.
+// Window and view controllers that load their nib lazily, with themselves as owner, at the first
+// access to their window or view: from their own bundle, else the bundle of the module defining
+// the controller's class, then the main bundle.
 #pragma once
 
 #include "platform/appkit/nibloader.h"

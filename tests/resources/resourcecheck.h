@@ -1,8 +1,6 @@
-// The resource check: loads every nib, property list and JSON file of a folder the way the
-// dialog loads them and collects what does not resolve: nibs that fail to load (classes,
-// keys, outlets, actions, bindings), item names in nib attributes and value chains that name
-// no settings item of the reference definitions, and value-chain expressions that do not
-// parse.
+// The resource check: loads every nib, property list and JSON file of a folder as the dialog
+// does and collects what does not resolve: nibs that fail to load, item names that are no
+// settings item of the reference definitions, value-chain expressions that do not parse.
 #pragma once
 
 #include "model/constraints/conditioncheck.h"

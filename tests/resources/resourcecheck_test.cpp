@@ -1,7 +1,6 @@
-// The resource check over the driver's resources folder: every nib loads, every item name a nib
-// or a value chain names is a settings item of the reference printer, every value-chain
-// expression parses, every property list and JSON file reads. Fixture folders outside the
-// resources show that a bad class, key, item name, expression or file is caught.
+// The resource check over the driver's resources folder (nibs, item names, value chains,
+// property lists, JSON), and fixture folders outside the resources showing that a bad class,
+// key, item name, expression or file is caught.
 #include "model/database/capsdb.h"
 #include "model/database/metadata.h"
 #include "model/ppd/ppd.h"
