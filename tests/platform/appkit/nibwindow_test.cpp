@@ -2,6 +2,7 @@
 // user clicks it, a text field bound to a model key shows the model's value and writes the
 // user's edit back, and the application loads its main nib from the main bundle.
 #include "platform/appkit/application.h"
+#include "platform/appkit/arraycontroller.h"
 #include "platform/appkit/bindings.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/controllers.h"
@@ -104,6 +105,32 @@ TEST_F(NibWindowTest, ControlsOfANibActAndStayBound) {
 
     ui.click(ok);
     EXPECT_EQ(owner->actions, 1);
+}
+
+TEST_F(NibWindowTest, AFieldFollowsTheSelectionOfANibsArrayController) {
+    std::string error;
+    auto nib = NibLoader::loadNibText(R"(<nib version="1">
+      <object id="list" class="NSArrayController">
+        <attributes><attr key="avoidsEmptySelection" type="boolean">NO</attr></attributes>
+      </object>
+      <view id="name" class="NSTextField" frame="0 0 200 22"/>
+      <connections>
+        <binding source="name" property="value" destination="list" keyPath="selection.name"/>
+      </connections></nib>)",
+                                      "List", nullptr, {}, error);
+    ASSERT_NE(nib, nullptr) << error;
+    auto list = nib->objectAs<NSArrayController>("list");
+    auto field = nib->view<NSTextField>("name");
+    ASSERT_TRUE(list && field);
+    EXPECT_FALSE(list->avoidsEmptySelection());
+    auto first = std::make_shared<Model>();
+    first->setName("cyan");
+    auto second = std::make_shared<Model>();
+    second->setName("magenta");
+    list->setContent(std::make_shared<ContentArray>(ContentArray{first, second}));
+    EXPECT_EQ(field->stringValue(), "") << "nothing is selected";
+    list->setSelectionIndex(1);
+    EXPECT_EQ(field->stringValue(), "magenta");
 }
 
 TEST_F(NibWindowTest, TheApplicationLoadsItsMainNib) {
