@@ -125,10 +125,6 @@ bool mayHoldChild(const std::string& parentKind, const std::string& childKind) {
     return allowed.count({parentKind, childKind}) != 0;
 }
 
-bool isObjectKind(const std::string& kind) {
-    return !defaultClassOf(kind).empty() || kind == "object" || kind == "placeholder";
-}
-
 class Reader {
 public:
     Reader(const std::string& nibName, std::string& error) : nibName_(nibName), error_(error) {}
@@ -253,8 +249,8 @@ private:
             return true;
         }
         NibElement nested;
-        if (!isObjectKind(kind) || !readElement(child, nested)) {
-            return error_.empty() ? fail(child, "<" + kind + "> is not a nib element") : false;
+        if (!readElement(child, nested)) {
+            return false;
         }
         element.children.push_back(std::move(nested));
         return true;
