@@ -99,10 +99,16 @@ std::shared_ptr<const Bundle> bundleOfModuleAt(const void* address) {
 }
 
 bool NibOwnerLoading::loadOwnedNib(const std::string& name, const std::shared_ptr<Object>& owner) {
+    if (owner == nullptr) {
+        loadError_ = "nib \"" + name + "\": its owner is not held by a shared pointer";
+        logMessage(LogLevel::Full, "%s", loadError_.c_str());
+        return false;
+    }
     std::shared_ptr<const Bundle> bundle = nibBundle_;
     if (bundle == nullptr) {
         // The type information of the owner's class lies in the module that defines it.
-        auto moduleBundle = bundleOfModuleAt(&typeid(*owner));
+        const Object& ownerObject = *owner;
+        auto moduleBundle = bundleOfModuleAt(&typeid(ownerObject));
         if (moduleBundle != nullptr && !moduleBundle->pathForResource(name, "nib").empty()) {
             bundle = moduleBundle;
         } else {

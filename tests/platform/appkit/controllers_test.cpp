@@ -77,6 +77,10 @@ TEST_F(ControllerTest, ANibThatCannotBeLoadedLeavesNoViewAndSaysWhy) {
     EXPECT_EQ(controller->view(), nullptr);
     EXPECT_EQ(controller->nibLoadError(),
               R"(nib "Broken": object "x": unknown class "NoSuchClass")");
+    NSViewController unshared("Broken", builder.bundle());
+    EXPECT_EQ(unshared.view(), nullptr);
+    EXPECT_EQ(unshared.nibLoadError(),
+              R"(nib "Broken": its owner is not held by a shared pointer)");
     auto missing = std::make_shared<NSWindowController>("Missing", builder.bundle());
     EXPECT_EQ(missing->window(), nullptr);
     EXPECT_NE(missing->nibLoadError().find("no such nib"), std::string::npos);
