@@ -6,7 +6,11 @@
 #include "platform/appkit/bindings.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/controllers.h"
+#include "platform/appkit/matrix.h"
+#include "platform/appkit/menu.h"
 #include "platform/appkit/nibloader.h"
+#include "platform/appkit/popupbutton.h"
+#include "platform/appkit/tabview.h"
 #include "platform/appkit/testing/bundlebuilder.h"
 #include "platform/appkit/testing/uidriver.h"
 #include "platform/appkit/textfield.h"
@@ -131,6 +135,51 @@ TEST_F(NibWindowTest, AFieldFollowsTheSelectionOfANibsArrayController) {
     EXPECT_EQ(field->stringValue(), "") << "nothing is selected";
     list->setSelectionIndex(1);
     EXPECT_EQ(field->stringValue(), "magenta");
+}
+
+// The child elements of the design's panel nib reach their parents: a pop-up's menu and its
+// items (with their own action), a matrix's cells, a tab view's items and an item's view.
+TEST_F(NibWindowTest, ChildElementsReachTheirParents) {
+    auto owner = std::make_shared<Probe>();
+    NibLoadOptions options;
+    options.owner = owner;
+    std::string error;
+    auto nib = NibLoader::loadNibText(R"(<nib version="1">
+  <placeholder id="owner"/>
+  <view id="root" class="NSView" frame="0 0 480 320">
+    <subviews>
+      <view id="dup" class="NSPopUpButton" frame="20 280 200 26">
+        <menu id="menu">
+          <menuItem id="one" title="One" tag="1"/>
+          <menuItem id="two" title="Two" tag="2"><action selector="changed:" target="owner"/></menuItem>
+        </menu>
+      </view>
+      <view id="grp" class="NSMatrix" frame="20 200 300 20" mode="radio" rows="1" columns="3">
+        <cell title="a" tag="0"/><cell title="b" tag="1"/><cell title="c" tag="2"/>
+      </view>
+      <view id="tabs" class="NSTabView" frame="0 0 300 100">
+        <tabViewItem id="first" label="A" identifier="1"><view id="page" class="NSView"/></tabViewItem>
+        <tabViewItem id="second" label="B" identifier="2"/>
+      </view>
+    </subviews>
+  </view>
+</nib>)",
+                                      "Panel", nullptr, options, error);
+    ASSERT_NE(nib, nullptr) << error;
+    auto popUp = nib->view<NSPopUpButton>("dup");
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(popUp->numberOfItems(), 2);
+    EXPECT_EQ(popUp->menu(), nib->objectAs<NSMenu>("menu"));
+    EXPECT_EQ(nib->objectAs<NSMenuItem>("two")->target(), owner);
+    EXPECT_EQ(nib->objectAs<NSMenuItem>("two")->action(), "changed:");
+    auto matrix = nib->view<NSMatrix>("grp");
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->numberOfRows(), 1);
+    EXPECT_EQ(matrix->numberOfColumns(), 3);
+    auto tabs = nib->view<NSTabView>("tabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->numberOfTabViewItems(), 2);
+    EXPECT_EQ(nib->objectAs<NSTabViewItem>("first")->view(), nib->view<NSView>("page"));
 }
 
 TEST_F(NibWindowTest, TheApplicationLoadsItsMainNib) {
