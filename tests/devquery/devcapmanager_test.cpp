@@ -7,6 +7,7 @@
 #include "tests/rig/filetext.h"
 #include "tests/rig/jmfhttpserver.h"
 #include "tests/rig/loopbackaddress.h"
+#include "tests/rig/tempfolder.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,23 +38,17 @@ using qz::rig::fileText;
 class DriverLogEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char folder[] = "/tmp/qz-devcap-log-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        setenv(qz::kDriverCachesDirVariable, folder_.c_str(), 1);
-        std::ofstream(folder_ + "/QuorvaneDrv.ini") << "LogLevel = FULL\n";
+        folder_ = std::make_unique<qz::rig::TempFolder>("qz-devcap-log");
+        setenv(qz::kDriverCachesDirVariable, folder_->path().c_str(), 1);
+        std::ofstream(folder_->file("QuorvaneDrv.ini")) << "LogLevel = FULL\n";
         qz::resetLogLevelForTesting();
         qz::loadLogLevel();
     }
-    void TearDown() override {
-        std::remove((folder_ + "/QuorvaneDrv.ini").c_str());
-        std::remove((folder_ + "/QuorvaneDrv.log").c_str());
-        rmdir(folder_.c_str());
-    }
+    void TearDown() override { folder_.reset(); }
     static std::string logPath() { return qz::driverCachesPath("QuorvaneDrv.log"); }
 
 private:
-    std::string folder_;
+    std::unique_ptr<qz::rig::TempFolder> folder_;
 };
 
 [[maybe_unused]] auto* const logEnvironment =
@@ -304,11 +300,7 @@ TEST(DevCapAddress, UrlAndHostHeaderBracketIPv6AndNameOnlyAPortOtherThan80) {
 // exchange runs on a connection the test opened, nothing goes over the network.
 class RawAnswerPrinter {
 public:
-    RawAnswerPrinter() {
-        char folder[] = "/tmp/qz-devcap-raw-XXXXXX";
-        EXPECT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        path_ = folder_ + "/printer.sock";
+    RawAnswerPrinter() : path_(folder_.file("printer.sock")) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
@@ -316,10 +308,7 @@ public:
         EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         EXPECT_EQ(listen(listener_, 1), 0);
     }
-    ~RawAnswerPrinter() {
-        close(listener_);
-        std::filesystem::remove_all(folder_);
-    }
+    ~RawAnswerPrinter() { close(listener_); }
 
     // Posts the manager's query and answers the bytes; the body read and the status seen.
     std::pair<std::string, long> exchange(qz::CMacDevCapManager& manager,
@@ -340,7 +329,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    qz::rig::TempFolder folder_{"qz-devcap-raw"};
     std::string path_;
     int listener_ = -1;
 };
@@ -458,17 +447,14 @@ TEST_F(DevCapExchange, BadAnswersGiveEmptyTextsWithTheReasonInTheLog) {
 }
 
 TEST_F(DevCapExchange, AJmfWithoutCapabilitiesGivesEmptyText) {
-    char folder[] = "/tmp/qz-devcap-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/status.xml";
+    const qz::rig::TempFolder folder("qz-devcap");
+    const std::string path = folder.file("status.xml");
     std::ofstream(path) << jmfText("<Response ID=\"R\" Type=\"Status\" ReturnCode=\"0\"/>");
     server.setResponsePath(path);
     LogWatch log;
     qz::CMacDevCapManager manager(address.text());
     EXPECT_EQ(manager.devCapsStringFromPrinter(), "");
     EXPECT_NE(log.text().find("Failed to parse DevCaps from JMF"), std::string::npos);
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 TEST_F(DevCapExchange, AnotherPathAnswers404AndGivesEmptyText) {

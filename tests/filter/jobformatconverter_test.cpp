@@ -10,6 +10,7 @@
 #include "qz/resourcepaths.h"
 #include "tests/platform/devtalk/schema.h"
 #include "tests/rig/filetext.h"
+#include "tests/rig/tempfolder.h"
 
 #include <boost/lexical_cast.hpp>
 #include <csignal>
@@ -250,16 +251,9 @@ int runSampleJob(const std::string& outPath, const std::string& folder) {
 // the run with status 1, an "ERROR: " line, and the output stopping after the JDF part's headers.
 class JdfStep : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qzjfc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        out = folder + "/out";
-    }
-    void TearDown() override { (void)!std::system(("rm -rf '" + folder + "'").c_str()); }
-
-    std::string folder;
-    std::string out;
+    qz::rig::TempFolder scratch{"qzjfc"};
+    const std::string folder = scratch.path();
+    const std::string out = scratch.file("out");
 };
 
 const char* const kJdfHeadersEnd = "filename=\"JobTicket1.jdf\";\r\n\r\n";
