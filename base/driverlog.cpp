@@ -243,7 +243,7 @@ void loadLogLevel() {
 }
 
 void writeLog(LogLevel level, const char* format, ...) {
-    if (static_cast<int>(level) > static_cast<int>(gLogLevel.load()) || format == nullptr) {
+    if (!isLogging(level) || format == nullptr) {
         return;
     }
     va_list arguments;
@@ -319,6 +319,10 @@ std::string loggableOptions(const char* options) {
 
 LogLevel currentLogLevel() {
     return gLogLevel.load();
+}
+
+bool isLogging(LogLevel level) {
+    return static_cast<int>(level) <= static_cast<int>(gLogLevel.load());
 }
 
 void resetLogLevelForTesting() {

@@ -62,6 +62,10 @@ std::string loggableOptions(const char* options);
 // The current log level: Off nothing is written, else Light or Full.
 LogLevel currentLogLevel();
 
+// True when writeLog writes messages of the level, so that callers make the texts of a log line
+// (value lists, conversions) only when the line is written.
+[[nodiscard]] bool isLogging(LogLevel level);
+
 // Test seam: puts the log level back to its process start value (Off).
 void resetLogLevelForTesting();
 

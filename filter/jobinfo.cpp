@@ -135,7 +135,7 @@ std::shared_ptr<JobInfo> JobInfo::fromArguments(int argc, const char** argv, ppd
     info->optionMap_ = OptionMap::mapWithPPD(info->ppd_);
 
     writeLog(LogLevel::Full, "%s: (key, value) ---------------->", signature);
-    for (int i = 0; i < info->optionCount_; ++i) {
+    for (int i = 0; isLogging(LogLevel::Full) && i < info->optionCount_; ++i) {
         const cups_option_t& option = info->options_[i];
         writeLog(LogLevel::Full, "  cupsOptions:  (%s, %s)", option.name,
                  loggableValue(option.name, option.value).c_str());
@@ -170,8 +170,10 @@ const char* JobInfo::getCupsOption(const std::string& itemName) const {
         value = cupsGetOption(key.c_str(), optionCount_, options_);
     }
     // The item decides whether the value is a secret, whatever key the job gave it under.
-    writeLog(LogLevel::Full, "\tgetCupsOption:\t(%s, %s)", key.c_str(),
-             loggableValue(isSecretItemName(itemName) ? itemName : key, value).c_str());
+    if (isLogging(LogLevel::Full)) {
+        writeLog(LogLevel::Full, "\tgetCupsOption:\t(%s, %s)", key.c_str(),
+                 loggableValue(isSecretItemName(itemName) ? itemName : key, value).c_str());
+    }
     return value;
 }
 

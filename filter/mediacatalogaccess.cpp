@@ -169,8 +169,10 @@ JTIMap MediaCatalogAccess::createJTIMapWithSpecialPage(const JobInfo& jobInfo) {
         const SpecialPagesT records = SpecialPagesInfoReader::loadData(uuid);
         for (const SpecialPageInfo& record : records) {
             for (const auto& [key, value] : record) {
-                writeLog(LogLevel::Light, "\tSpecialPageFileData:  (%s, %s)",
-                         toUtf8String(key).c_str(), loggable(key, value).c_str());
+                if (isLogging(LogLevel::Light)) {
+                    writeLog(LogLevel::Light, "\tSpecialPageFileData:  (%s, %s)",
+                             toUtf8String(key).c_str(), loggable(key, value).c_str());
+                }
             }
         }
         const std::wstring typeKey = psd::qv_specialpage_recordtype::itemname;
