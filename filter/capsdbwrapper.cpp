@@ -53,14 +53,18 @@ void CapsDBWrapper::addMissingPickOneElement(const std::string& itemName,
     if (!capsDB_) {
         return;
     }
-    const auto pickOne = std::dynamic_pointer_cast<PickOneItem>(capsDB_->item(itemName));
-    if (!pickOne) {
+    // Looked at in place: most values are choices the item has, and only an item that gets a
+    // choice needs the copy that goes back into the database.
+    const auto stored =
+        std::dynamic_pointer_cast<const PickOneItem>(capsDB_->psdItemDict().objectForKey(itemName));
+    if (!stored) {
         return;
     }
     const ValuePtr wanted = Value::valueWithString(value);
-    if (pickOne->indexOfValue(wanted) != ElementNotFound) {
+    if (stored->indexOfValue(wanted) != ElementNotFound) {
         return;
     }
+    const auto pickOne = std::dynamic_pointer_cast<PickOneItem>(stored->copy());
     pickOne->addElement(Element::elementWithValue(wanted));
     capsDB_->updateItem(pickOne);
 }
@@ -75,9 +79,12 @@ void CapsDBWrapper::setItemValue(const std::string& itemName, const std::string&
 void CapsDBWrapper::setPSDItemToCapsDB(const std::map<std::string, std::string>& values) {
     writeLog(LogLevel::Full, "\tsetPSDItemToCapsDB:\t(PSD_KEY, PSD_VALUE) ---------->");
     PSDValueDict dictionary;
+    const bool logging = isLogging(LogLevel::Full);
     for (const auto& [name, value] : values) {
-        writeLog(LogLevel::Full, "\tsetPSDItemToCapsDB:\t(%s, %s)", name.c_str(),
-                 loggableValue(name, value.c_str()).c_str());
+        if (logging) {
+            writeLog(LogLevel::Full, "\tsetPSDItemToCapsDB:\t(%s, %s)", name.c_str(),
+                     loggableValue(name, value.c_str()).c_str());
+        }
         dictionary.setObject(Value::valueWithString(value), name);
         addMissingPickOneElement(name, value);
     }

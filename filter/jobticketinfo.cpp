@@ -18,7 +18,6 @@
 #include "qz/vocabulary.h"
 
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,6 +87,14 @@ constexpr OptionValueRow kOptionValueTable[] = {
 
 constexpr std::size_t kMaxJobText = 255;
 
+// How the log names the making of the ticket data, whichever constructor runs.
+constexpr const char* kConstructionLogName =
+    "job_ticket_generator::JobTicketInfo::JobTicketInfo(const qz::JobInfo&, const std::string&, "
+    "std::shared_ptr<qz::CapsDB>)";
+
+constexpr const char* kCapsDBAccessKeyList = "CapsDBAccessKeyList";
+constexpr const char* kJsonAccessKeyList = "JsonAccessKeyList";
+
 // Text for the log: values of secret items never reach it.
 std::string loggableItemValue(const std::string& name, const std::string& value) {
     return qz::loggableValue(name, value.c_str());
@@ -97,6 +104,19 @@ std::string loggableTicketValue(const std::wstring& key, const std::wstring& val
     const std::wstring item = KeywordConverter::toPsdItemname(key).value_or(key);
     const std::string name = toUtf8String(qz::isSecretItemName(toUtf8String(key)) ? key : item);
     return qz::loggableValue(name, toUtf8String(value).c_str());
+}
+
+// The item names of the ticket key table in UTF-8, in name order, converted once.
+const std::vector<std::string>& keyTableItemNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        out.reserve(KeywordConverter::mapItemnamePsd2Tqg().size());
+        for (const auto& entry : KeywordConverter::mapItemnamePsd2Tqg()) {
+            out.push_back(toUtf8String(entry.first));
+        }
+        return out;
+    }();
+    return names;
 }
 
 long long decimalInteger(const std::string& text) {
@@ -152,13 +172,26 @@ std::string JobTicketInfo::cutText(const std::string& text, std::size_t limit) {
     return text.substr(0, end);
 }
 
+std::shared_ptr<const AccessKeyLists>
+JobTicketInfo::loadAccessKeyLists(const std::string& bundlePath) {
+    auto lists = std::make_shared<AccessKeyLists>();
+    lists->capsDBAccessKeys = loadAccessKeyList(bundlePath, kCapsDBAccessKeyList);
+    lists->jsonAccessKeys = loadAccessKeyList(bundlePath, kJsonAccessKeyList);
+    return lists;
+}
+
 JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath)
     : JobTicketInfo(jobInfo, bundlePath, nullptr) {}
 
 JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath,
                              std::shared_ptr<qz::CapsDB> capsDB)
-    : bundlePath_(bundlePath) {
-    const char* signature = __PRETTY_FUNCTION__;
+    : JobTicketInfo(jobInfo, bundlePath, std::move(capsDB), nullptr) {}
+
+JobTicketInfo::JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath,
+                             std::shared_ptr<qz::CapsDB> capsDB,
+                             std::shared_ptr<const AccessKeyLists> keyLists)
+    : bundlePath_(bundlePath), keyLists_(std::move(keyLists)) {
+    const char* signature = kConstructionLogName;
     qz::writeLog(qz::LogLevel::Light, "BEGIN: %s", signature);
     modelName_ = toWideString(jobInfo.modelName());
     driverVersion_ = toWideString(jobInfo.driverVersion());
@@ -221,6 +254,9 @@ void JobTicketInfo::insertMap(const JTIMap& map) {
 }
 
 void JobTicketInfo::logTicketMap() const {
+    if (!qz::isLogging(qz::LogLevel::Full)) {
+        return;
+    }
     qz::writeLog(qz::LogLevel::Full, "  JTI_Map: (TQG_Key, TQG_Value) ---->");
     for (const auto& [key, value] : ticketMap_) {
         qz::writeLog(qz::LogLevel::Full, "  JTI_Map: (%s, %s)", toUtf8String(key).c_str(),
@@ -228,20 +264,35 @@ void JobTicketInfo::logTicketMap() const {
     }
 }
 
-bool JobTicketInfo::extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
-                                                 const std::string& name,
-                                                 std::string& result) const {
-    ppd_file_t* ppd = jobInfo.ppd();
+JobTicketInfo::PPDAttributeIndex JobTicketInfo::indexPPDAttributes(ppd_file_t* ppd) {
+    PPDAttributeIndex index;
     for (int i = 0; ppd != nullptr && i < ppd->num_attrs; ++i) {
         const ppd_attr_t* attr = ppd->attrs[i];
-        if (attr != nullptr && std::strcmp(attr->name, name.c_str()) == 0) {
-            result = attr->value != nullptr ? attr->value : "";
-            return true;
+        if (attr != nullptr) {
+            index.emplace(attr->name, attr); // the first attribute of a name is the one read
         }
     }
-    namespace psd = quorvane_driver::psd;
-    const std::wstring wideName = toWideString(name);
-    if (wideName == psd::padc_namelist::itemname || wideName == psd::phlftn_set::itemname) {
+    return index;
+}
+
+std::shared_ptr<const std::vector<std::string>>
+JobTicketInfo::accessKeyList(const std::string& name) const {
+    if (keyLists_) {
+        return {keyLists_, name == kCapsDBAccessKeyList ? &keyLists_->capsDBAccessKeys
+                                                        : &keyLists_->jsonAccessKeys};
+    }
+    return std::make_shared<const std::vector<std::string>>(loadAccessKeyList(bundlePath_, name));
+}
+
+bool JobTicketInfo::extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
+                                                 const PPDAttributeIndex& attributes,
+                                                 const std::string& name,
+                                                 std::string& result) const {
+    if (const auto found = attributes.find(name); found != attributes.end()) {
+        result = found->second->value != nullptr ? found->second->value : "";
+        return true;
+    }
+    if (name == qz::vocabulary::psd_padcNamelist || name == qz::vocabulary::psd_phlftnSet) {
         return false;
     }
     const char* value = jobInfo.getCupsOption(name);
@@ -266,21 +317,26 @@ void JobTicketInfo::createCapsDB(const qz::JobInfo& jobInfo, std::shared_ptr<qz:
                      : qz::CapsDBWrapper::wrapperWithPPD(jobInfo.ppd());
     std::map<std::string, std::string> values;
     try {
-        for (const auto& entry : KeywordConverter::mapItemnamePsd2Tqg()) {
-            const std::string name = toUtf8String(entry.first);
+        const bool logging = qz::isLogging(qz::LogLevel::Full);
+        const PPDAttributeIndex attributes = indexPPDAttributes(jobInfo.ppd());
+        for (const std::string& name : keyTableItemNames()) {
             std::string value;
-            if (extractPSDItemFromCupsOption(jobInfo, name, value)) {
-                values.emplace(name, value);
-                qz::writeLog(qz::LogLevel::Full, "\textractPSDItemFromCupsOption:\t(%s, %s)",
-                             name.c_str(), loggableItemValue(name, value).c_str());
+            if (extractPSDItemFromCupsOption(jobInfo, attributes, name, value)) {
+                if (logging) {
+                    qz::writeLog(qz::LogLevel::Full, "\textractPSDItemFromCupsOption:\t(%s, %s)",
+                                 name.c_str(), loggableItemValue(name, value).c_str());
+                }
+                values.emplace(name, std::move(value));
             }
         }
         for (const char* name : kExtraOptionItems) {
             std::string value;
-            if (extractPSDItemFromCupsOption(jobInfo, name, value)) {
-                values.emplace(name, value);
-                qz::writeLog(qz::LogLevel::Full, "\textractPSDItemFromCupsOptionEx:\t(%s, %s)",
-                             name, loggableItemValue(name, value).c_str());
+            if (extractPSDItemFromCupsOption(jobInfo, attributes, name, value)) {
+                if (logging) {
+                    qz::writeLog(qz::LogLevel::Full, "\textractPSDItemFromCupsOptionEx:\t(%s, %s)",
+                                 name, loggableItemValue(name, value).c_str());
+                }
+                values.emplace(name, std::move(value));
             }
         }
         insertStandardOptions(jobInfo, values);
@@ -304,10 +360,13 @@ void JobTicketInfo::insertStandardOptions(const qz::JobInfo& jobInfo,
     // The map answers only items the job does not name itself, so its answers replace what
     // the item-name reading took from a standard option of the same name in another spelling
     // ("Duplex=DuplexTumble", "collate=true").
+    const bool logging = qz::isLogging(qz::LogLevel::Full);
     for (const auto& [name, value] : jobInfo.optionMap().itemValuesForJob(jobInfo.jobOptions())) {
         values[name] = value;
-        qz::writeLog(qz::LogLevel::Full, "\tinsertStandardOptions:\t(%s, %s)", name.c_str(),
-                     loggableItemValue(name, value).c_str());
+        if (logging) {
+            qz::writeLog(qz::LogLevel::Full, "\tinsertStandardOptions:\t(%s, %s)", name.c_str(),
+                         loggableItemValue(name, value).c_str());
+        }
     }
     // The copies of the job's command line always reach the ticket, unless the job names the
     // item itself.
@@ -330,8 +389,10 @@ void JobTicketInfo::createJTIMapWithCapsDB() {
 void JobTicketInfo::setByCapsDBAccessKey() {
     const char* signature = __PRETTY_FUNCTION__;
     qz::writeLog(qz::LogLevel::Full, "BEGIN: %s", signature);
+    const bool logging = qz::isLogging(qz::LogLevel::Full);
     try {
-        for (const std::string& ticketKey : loadAccessKeyList(bundlePath_, "CapsDBAccessKeyList")) {
+        const auto keys = accessKeyList(kCapsDBAccessKeyList);
+        for (const std::string& ticketKey : *keys) {
             const std::wstring k = toWideString(ticketKey);
             const auto name = KeywordConverter::toPsdItemname(k);
             if (!name) {
@@ -344,9 +405,11 @@ void JobTicketInfo::setByCapsDBAccessKey() {
                 value = *converted;
             }
             const std::wstring key = prefixTicketKey(k);
-            ticketMap_.emplace(key, value);
-            qz::writeLog(qz::LogLevel::Full, "\tsetByCapsDBAccessKey: (%s, %s)",
-                         toUtf8String(key).c_str(), loggableTicketValue(key, value).c_str());
+            if (logging) {
+                qz::writeLog(qz::LogLevel::Full, "\tsetByCapsDBAccessKey: (%s, %s)",
+                             toUtf8String(key).c_str(), loggableTicketValue(key, value).c_str());
+            }
+            ticketMap_.emplace(key, std::move(value));
         }
     } catch (...) {
         qz::writeLog(qz::LogLevel::Full, "ERROR: %s: Unknown exception occurred.", signature);
@@ -357,8 +420,10 @@ void JobTicketInfo::setByCapsDBAccessKey() {
 void JobTicketInfo::setByJsonAccessKey() {
     const char* signature = __PRETTY_FUNCTION__;
     qz::writeLog(qz::LogLevel::Full, "BEGIN: %s", signature);
+    const bool logging = qz::isLogging(qz::LogLevel::Full);
     try {
-        for (const std::string& name : loadAccessKeyList(bundlePath_, "JsonAccessKeyList")) {
+        const auto names = accessKeyList(kJsonAccessKeyList);
+        for (const std::string& name : *names) {
             const std::wstring n = toWideString(name);
             const auto k = KeywordConverter::toTqgItemname(n);
             if (!k) {
@@ -371,9 +436,11 @@ void JobTicketInfo::setByJsonAccessKey() {
                 value = *converted;
             }
             const std::wstring key = prefixTicketKey(*k);
-            ticketMap_.emplace(key, value);
-            qz::writeLog(qz::LogLevel::Full, "\tsetByJsonAccessKey: (%s, %s)",
-                         toUtf8String(key).c_str(), loggableTicketValue(key, value).c_str());
+            if (logging) {
+                qz::writeLog(qz::LogLevel::Full, "\tsetByJsonAccessKey: (%s, %s)",
+                             toUtf8String(key).c_str(), loggableTicketValue(key, value).c_str());
+            }
+            ticketMap_.emplace(key, std::move(value));
         }
     } catch (...) {
         qz::writeLog(qz::LogLevel::Full, "ERROR: %s: Unknown exception occurred.", signature);
@@ -406,8 +473,16 @@ std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
                                                   const std::string& bundlePath,
                                                   std::shared_ptr<qz::CapsDB> capsDB) {
+    return newJobTicketInfo(jobInfo, bundlePath, std::move(capsDB), nullptr);
+}
+
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
+                                                  const std::string& bundlePath,
+                                                  std::shared_ptr<qz::CapsDB> capsDB,
+                                                  std::shared_ptr<const AccessKeyLists> keyLists) {
     try {
-        return std::make_shared<JobTicketInfo>(jobInfo, bundlePath, std::move(capsDB));
+        return std::make_shared<JobTicketInfo>(jobInfo, bundlePath, std::move(capsDB),
+                                               std::move(keyLists));
     } catch (const std::exception& error) {
         qz::writeLog(qz::LogLevel::Full, "ERROR: the ticket data could not be made: %s",
                      error.what());

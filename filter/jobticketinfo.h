@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qz {
@@ -27,6 +29,13 @@ std::string filterBundlePathForPPD(ppd_file_t* ppdFile);
 
 namespace job_ticket_generator {
 
+// The two access key lists of a bundle folder, read once by a caller that makes many tickets
+// with one bundle.
+struct AccessKeyLists {
+    std::vector<std::string> capsDBAccessKeys; // CapsDBAccessKeyList
+    std::vector<std::string> jsonAccessKeys;   // JsonAccessKeyList
+};
+
 // The ticket data of one job.
 class JobTicketInfo : public JobTicketInfoIF {
 public:
@@ -39,6 +48,11 @@ public:
     // A null database is built from the PPD as above.
     JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath,
                   std::shared_ptr<qz::CapsDB> capsDB);
+    // The same with the key lists the caller read beforehand (loadAccessKeyLists); null lists
+    // are read from the bundle folder as above.
+    JobTicketInfo(const qz::JobInfo& jobInfo, const std::string& bundlePath,
+                  std::shared_ptr<qz::CapsDB> capsDB,
+                  std::shared_ptr<const AccessKeyLists> keyLists);
     ~JobTicketInfo() override;
 
     [[nodiscard]] int clear() override;
@@ -69,12 +83,22 @@ public:
     // unreadable (non-text elements are skipped).
     static std::vector<std::string> loadAccessKeyList(const std::string& bundlePath,
                                                       const std::string& name);
+    // Both key lists of the bundle folder, each read with loadAccessKeyList (a missing or
+    // unreadable list is logged and empty); never null.
+    static std::shared_ptr<const AccessKeyLists> loadAccessKeyLists(const std::string& bundlePath);
     // The first bytes of the text up to limit, cut back to a whole UTF-8 character.
     static std::string cutText(const std::string& text, std::size_t limit);
 
 private:
+    // The PPD's attributes by name, the first of each name (what a scan in file order finds).
+    using PPDAttributeIndex = std::unordered_map<std::string_view, const ppd_attr_t*>;
+
     void createCapsDB(const qz::JobInfo& jobInfo, std::shared_ptr<qz::CapsDB> capsDB);
+    static PPDAttributeIndex indexPPDAttributes(ppd_file_t* ppd);
+    // The named key list: the one read beforehand, else read from the bundle folder now.
+    std::shared_ptr<const std::vector<std::string>> accessKeyList(const std::string& name) const;
     [[nodiscard]] bool extractPSDItemFromCupsOption(const qz::JobInfo& jobInfo,
+                                                    const PPDAttributeIndex& attributes,
                                                     const std::string& name,
                                                     std::string& result) const;
     void insertStandardOptions(const qz::JobInfo& jobInfo,
@@ -99,6 +123,7 @@ private:
     std::shared_ptr<qz::MediaCatalogAccess> mediaCatalogAccess_;
     std::shared_ptr<qz::CapsDBWrapper> capsDB_;
     std::string bundlePath_;
+    std::shared_ptr<const AccessKeyLists> keyLists_;
     std::map<std::string, std::string> settledItems_;
 };
 
@@ -112,5 +137,11 @@ std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
 std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
                                                   const std::string& bundlePath,
                                                   std::shared_ptr<qz::CapsDB> capsDB);
+// The same with the key lists read beforehand (JobTicketInfo::loadAccessKeyLists; null reads
+// them from the bundle folder).
+std::shared_ptr<JobTicketInfoIF> newJobTicketInfo(const qz::JobInfo& jobInfo,
+                                                  const std::string& bundlePath,
+                                                  std::shared_ptr<qz::CapsDB> capsDB,
+                                                  std::shared_ptr<const AccessKeyLists> keyLists);
 
 } // namespace job_ticket_generator

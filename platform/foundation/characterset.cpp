@@ -7,6 +7,7 @@ namespace platform {
 
 std::u32string decodeUtf8(std::string_view text) {
     std::u32string out;
+    out.reserve(text.size()); // never more code points than bytes
     std::size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);

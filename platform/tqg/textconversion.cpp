@@ -4,10 +4,17 @@
 
 #include "platform/foundation/characterset.h"
 
+#include <algorithm>
+
 namespace quorvane_driver {
 static_assert(sizeof(wchar_t) == 4, "wide text holds one code point per wchar_t");
 
 std::wstring toWideString(const std::string& text) {
+    // Item names, ticket keys and most values are ASCII: one code point per byte.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::wstring(text.begin(), text.end());
+    }
     const std::u32string codePoints = platform::decodeUtf8(text);
     return std::wstring(codePoints.begin(), codePoints.end());
 }
