@@ -132,6 +132,14 @@ std::shared_ptr<JobInfo> JobInfo::fromArguments(int argc, const char** argv, ppd
     cupsMarkOptions(info->ppd_, info->optionCount_, info->options_);
 
     info->keyConversion_ = std::make_shared<PSDKeyConversionWrapper>(info->ppd_);
+    // cupsGetOption ignores case, so an option under a print-settings key may be spelt in any.
+    const std::string printSettingsPrefix = info->keyConversion_->pmprintsettingsKeyForPsdKey("");
+    for (int i = 0; i < info->optionCount_; ++i) {
+        if (strncasecmp(info->options_[i].name, printSettingsPrefix.c_str(),
+                        printSettingsPrefix.size()) == 0) {
+            info->hasPrintSettingsOptions_ = true;
+        }
+    }
     info->optionMap_ = OptionMap::mapWithPPD(info->ppd_);
 
     writeLog(LogLevel::Full, "%s: (key, value) ---------------->", signature);
@@ -160,7 +168,7 @@ const char* JobInfo::getCupsOption(const std::string& itemName) const {
     std::string key;
     if (keyConversion_) {
         key = keyConversion_->ppdKeyForPsdKey(itemName);
-        if (key.empty()) {
+        if (key.empty() && hasPrintSettingsOptions_) {
             key = keyConversion_->pmprintsettingsKeyForPsdKey(itemName);
         }
     }

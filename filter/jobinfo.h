@@ -126,6 +126,9 @@ private:
     ppd_file_t* ppd_ = nullptr;
     bool ownsPPD_ = true;
     std::shared_ptr<PSDKeyConversionWrapper> keyConversion_;
+    // Whether an option's name begins with the print-settings prefix; without one, item lookups
+    // skip that key.
+    bool hasPrintSettingsOptions_ = false;
     OptionMap optionMap_;
     std::map<std::string, std::string> settledItems_;
 };

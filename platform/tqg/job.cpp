@@ -4,6 +4,7 @@
 // in the private extension.
 #include "platform/tqg/job.h"
 
+#include "platform/foundation/characterset.h"
 #include "platform/tqg/keytable.h"
 #include "platform/tqg/mediacatalogvalueconverter.h"
 #include "platform/tqg/textconversion.h"
@@ -136,16 +137,15 @@ private:
 
 // XML 1.0 allows neither most control characters nor U+FFFE/U+FFFF; they become U+FFFD.
 std::string xmlText(const std::wstring& text) {
-    std::wstring clean = text;
-    for (wchar_t& c : clean) {
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
         const auto cp = static_cast<std::uint32_t>(c);
         const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp < 0xD800) ||
                              (cp >= 0xE000 && cp < 0xFFFE) || (cp >= 0x10000 && cp <= 0x10FFFF);
-        if (!allowed) {
-            c = 0xFFFD;
-        }
+        platform::appendUtf8(out, allowed ? static_cast<char32_t>(cp) : char32_t{0xFFFD});
     }
-    return toUtf8String(clean);
+    return out;
 }
 
 std::optional<long long> integerValue(const std::wstring& text) {

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
 namespace job_ticket_generator {
 
 // Ticket key to ticket value, kept (and walked) in key order. Use insert/emplace, never
-// operator[]: an insertion never replaces a key already present, so the first value wins.
-using JTIMap = std::map<std::wstring, std::wstring>;
+// operator[]: an insertion never replaces a key already present, so the first value wins. Keys
+// are looked up as they come (a generator asks with plain wide texts), without a copy.
+using JTIMap = std::map<std::wstring, std::wstring, std::less<>>;
 
 // getValue and getExtraValue answers.
 inline constexpr int kTicketValueFound = 0;

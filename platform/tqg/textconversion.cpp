@@ -20,6 +20,9 @@ std::wstring toWideString(const std::string& text) {
 }
 
 std::string toUtf8String(const std::wstring& text) {
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+        return std::string(text.begin(), text.end());
+    }
     std::string out;
     out.reserve(text.size());
     for (wchar_t c : text) {

@@ -64,7 +64,8 @@ protected:
     }
 };
 
-std::wstring at(const JTIMap& map, const std::wstring& key) {
+// The value under key in a ticket map or a media group's attributes.
+template <typename Map> std::wstring at(const Map& map, const std::wstring& key) {
     const auto found = map.find(key);
     return found == map.end() ? L"<absent>" : found->second;
 }
