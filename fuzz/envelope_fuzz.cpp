@@ -95,12 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gStdout = dup(STDOUT_FILENO);
     gStderr = dup(STDERR_FILENO);
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(gStderr)));
-    static const std::string bundle =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "filter")
-            .string();
-    qz::setTicketDataFactoryForTesting([](qz::JobInfo& job) {
-        return job_ticket_generator::newJobTicketInfo(job, bundle, qzfuzz::referenceCapsDBCopy());
-    });
+    qz::setTicketDataFactoryForTesting(
+        [](qz::JobInfo& job) { return qzfuzz::referenceTicketData(job); });
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(gFolder, ignored);

@@ -2,8 +2,8 @@
 // options argument, the rest the special-pages file capsquery kept for the job. The job context
 // on the reference PPD, its ticket data and the JDF ticket are built from it; a ticket that the
 // generator answers must be well-formed XML, and the special-pages file is always consumed or
-// left, never half-read into a crash. PPD and settings database are built once (jobsupport.h).
-// fuzz-deps: qzfilter qzresourcepaths
+// left, never half-read into a crash. PPD, settings database and key lists are read once
+// (jobsupport.h). fuzz-deps: qzfilter qzresourcepaths
 #include "filter/jobinfo.h"
 #include "filter/jobticketinfo.h"
 #include "fuzz/jobsupport.h"
@@ -22,13 +22,6 @@
 namespace {
 
 constexpr const char* kUuid = "6f1c2a3b-9d8e-4f70-a1b2-c3d4e5f60718";
-
-const std::string& bundlePath() {
-    static const std::string path =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "filter")
-            .string();
-    return path;
-}
 
 std::string gTmpDir;
 
@@ -60,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options += std::string(" psp_uuid=") + kUuid;
     }
     const auto job = qzfuzz::referenceJob({"fuzzqueue", "23", "user", "title", "1", options});
-    auto info =
-        job_ticket_generator::newJobTicketInfo(*job, bundlePath(), qzfuzz::referenceCapsDBCopy());
+    auto info = qzfuzz::referenceTicketData(*job);
     if (info) {
         job_ticket_generator::Job generator;
         char* text = nullptr;
