@@ -58,6 +58,8 @@ const LookupCase kLookupCases[] = {
     {"ItemNameWithoutPpdKeyword", "duplex=off", "duplex", "off"},
     {"NamesCompareWithoutCase", "qzpunchunit=2holes", "punchunit", "2holes"},
     {"ItemNameWithoutCase", "DUPLEX=off", "duplex", "off"},
+    {"PrintSettingsKeyWithoutCase", "COM.Quorvane.Printer.Setting.duplex=on duplex=off", "duplex",
+     "on"},
     {"NoneGiven", "copies=2", "duplex", nullptr},
     {"EmptyValueIsAValue", "duplex=''", "duplex", ""},
 };

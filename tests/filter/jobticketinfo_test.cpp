@@ -121,6 +121,30 @@ TEST_F(JobTicketInfoTest, ADatabaseBuiltBeforehandGivesTheSameTicket) {
     EXPECT_EQ(qz::CapsDBWrapper(reference).itemValueString("copies"), copiesBefore);
 }
 
+// Key lists read once beforehand give each job the ticket that lists read for the job give; lists
+// of a bundle without them are empty, as when the job reads them.
+TEST_F(JobTicketInfoTest, KeyListsReadBeforehandGiveTheSameTicket) {
+    const auto lists = JobTicketInfo::loadAccessKeyLists(kBundle);
+    ASSERT_FALSE(lists->capsDBAccessKeys.empty());
+    EXPECT_EQ(lists->capsDBAccessKeys,
+              JobTicketInfo::loadAccessKeyList(kBundle, "CapsDBAccessKeyList"));
+    EXPECT_EQ(lists->jsonAccessKeys,
+              JobTicketInfo::loadAccessKeyList(kBundle, "JsonAccessKeyList"));
+    for (const char* options : {"", "punchunit=4holes Duplex=DuplexTumble"}) {
+        SCOPED_TRACE(options);
+        const auto own = ticket(options);
+        ASSERT_NE(own, nullptr);
+        const auto prebuilt = std::dynamic_pointer_cast<JobTicketInfo>(
+            job_ticket_generator::newJobTicketInfo(*job_, kBundle, nullptr, lists));
+        ASSERT_NE(prebuilt, nullptr);
+        EXPECT_EQ(prebuilt->ticketMap(), own->ticketMap());
+    }
+    ScratchFolder empty;
+    const auto none = JobTicketInfo::loadAccessKeyLists(empty.path());
+    EXPECT_TRUE(none->capsDBAccessKeys.empty());
+    EXPECT_TRUE(none->jsonAccessKeys.empty());
+}
+
 TEST_F(JobTicketInfoTest, MeasurementUnitFromTheOptionThenTheDatabase) {
     EXPECT_STREQ(ticket("use_metric_system=no")->getMeasurementUnit(), L"inch");
     EXPECT_STREQ(ticket("use_metric_system=yes")->getMeasurementUnit(), L"mm");
