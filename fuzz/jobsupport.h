@@ -82,7 +82,9 @@ inline std::shared_ptr<qz::CapsDB> referenceCapsDBCopy() {
         for (const std::string& name : reference.psdItemDict().keyList()) {
             const qz::PSDItemPtr original = reference.psdItemDict().objectForKey(name);
             const qz::PSDItemPtr current = working->psdItemDict().objectForKey(name);
-            if (!current || !current->isEqual(original.get())) {
+            // isEqual leaves out whether a rule constrains the item; the reset puts that back too.
+            if (!current || !current->isEqual(original.get()) ||
+                current->isConstrained() != original->isConstrained()) {
                 working->updateItem(original->copy());
             }
         }
