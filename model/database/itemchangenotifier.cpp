@@ -34,6 +34,7 @@ void ItemChangeNotifier::queueItems(const PSDItemList& items) {
         explicit NotifyingScope(bool& f) : flag(f) { flag = true; }
         ~NotifyingScope() { flag = false; }
     } scope(isNotifying_);
+    ++deliveryLoopSerial_;
 
     while (!itemListQueue_.empty()) {
         const PSDItemList current = std::move(itemListQueue_.front());

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/object.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -88,6 +89,9 @@ public:
     const std::vector<ObserverEntry>& observerList() const { return observerList_; }
     const std::deque<PSDItemList>& itemListQueue() const { return itemListQueue_; }
     [[nodiscard]] bool isNotifying() const { return isNotifying_; }
+    // Serial number of the delivery loop running or last run (0 before the first): the lists
+    // of one change and of everything observers set in answer to it share one number.
+    std::uint64_t deliveryLoopSerial() const { return deliveryLoopSerial_; }
 
 private:
     // Drops registrations whose observer is gone, until a sweep drops nothing.
@@ -106,6 +110,7 @@ private:
     std::vector<ObserverEntry> observerList_;
     std::deque<PSDItemList> itemListQueue_;
     bool isNotifying_ = false;
+    std::uint64_t deliveryLoopSerial_ = 0;
 };
 
 } // namespace qz

@@ -6,6 +6,7 @@
 #include "model/items/commonitem.h"
 #include "model/items/value.h"
 
+#include <cstdint>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,6 +111,21 @@ TEST_F(ItemChangeNotifierTest, ListsRaisedDuringDeliveryWaitForTheCurrentList) {
                                  "S:second", "A:third", "B:third", "S:third"));
     EXPECT_THAT(notifier.itemListQueue(), IsEmpty());
     EXPECT_FALSE(notifier.isNotifying());
+}
+
+TEST_F(ItemChangeNotifierTest, ListsRaisedDuringDeliveryShareTheLoopSerialOfTheirChange) {
+    auto a = control("A");
+    std::vector<std::uint64_t> serials;
+    a->onCall = [&](const PSDItemList& items) {
+        serials.push_back(notifier.deliveryLoopSerial());
+        if (items.size() == 1 && items[0]->name() == "first") {
+            notifier.queueItems({item("follow-up")});
+        }
+    };
+    EXPECT_EQ(notifier.deliveryLoopSerial(), 0u);
+    notifier.queueItems({item("first")});
+    notifier.queueItems({item("next change")});
+    EXPECT_THAT(serials, ElementsAre(1u, 1u, 2u));
 }
 
 TEST_F(ItemChangeNotifierTest, EmptyListsAreDeliveredToEveryObserver) {
