@@ -47,15 +47,14 @@ TEST_F(TextEntryRulesTest, RangeTextsInAFieldOfThreeIntegerAndOneFractionDigit) 
         bool endOfInput;
     };
     const std::vector<Case> cases = {
-        {"150", true, false},  {"100.", true, false}, {"100.5", true, true},
+        {"150", true, false},    {"100.", true, false}, {"100.5", true, true},
         {"12.34", false, false}, {"1234", true, false}, {"12345", true, true},
-        {"-", true, false},    {"", true, false},     {"1a", false, false},
+        {"-", true, false},      {"", true, false},     {"1a", false, false},
         {"1000.0", false, true}, {"1,5", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QVTextEntryRules::isValidRangeStr(c.text, *item, formatter), c.valid) << c.text;
-        EXPECT_EQ(QVTextEntryRules::isEndEditing(c.text, *item, formatter), c.endOfInput)
-            << c.text;
+        EXPECT_EQ(QVTextEntryRules::isEndEditing(c.text, *item, formatter), c.endOfInput) << c.text;
     }
     EXPECT_EQ(QVTextEntryRules::clampedString("100.5", *item), "100.0");
     EXPECT_EQ(QVTextEntryRules::clampedString("150", *item), "100.0");
