@@ -1,6 +1,7 @@
 // Tool-tip descriptions of bound controls, the key logger object and the colour names.
 #include "dialog/controls/debugaids.h"
 
+#include "base/driverlog.h"
 #include "dialog/controls/displaytexts.h"
 #include "model/database/capsdb.h"
 #include "model/items/pickoneitem.h"
@@ -49,10 +50,12 @@ std::string DebugToolTip::QV_psdMessageForItemName(const std::string& itemName,
     if (!item) {
         return indent + "None.\n";
     }
+    // A secret is never shown in clear, not even to the nib's developer.
+    const bool secret = isSecretItemName(item->name());
     return block(indent, "name:          ", item->name()) +
            block(indent, "type:          ", item->className()) +
-           block(indent, "value:         ", textOf(item->value())) +
-           block(indent, "default value: ", textOf(item->defaultValue())) +
+           block(indent, "value:         ", secret ? "********" : textOf(item->value())) +
+           block(indent, "default value: ", secret ? "********" : textOf(item->defaultValue())) +
            QV_psdMessageForConcreteItem(*item, indent);
 }
 

@@ -74,6 +74,10 @@ TEST_F(DebugAidsTest, ToolTipsDescribeTheItemOrSayNone) {
     EXPECT_THAT(copies, HasSubstr("    max:         \n        999 \n"));
     EXPECT_THAT(tip.stringForToolTip("", "staple"),
                 HasSubstr("    elements:          \n        none \n        left \n"));
+    ASSERT_TRUE(set("loginpassword", "s3cret"));
+    const std::string secret = tip.stringForToolTip("", "loginpassword");
+    EXPECT_THAT(secret, HasSubstr("    value:         \n        ******** \n"));
+    EXPECT_THAT(secret, ::testing::Not(HasSubstr("s3cret")));
     EXPECT_EQ(PSDKeyLogger::sharedInstance(), PSDKeyLogger::sharedInstance());
 }
 
