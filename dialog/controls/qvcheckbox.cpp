@@ -24,7 +24,7 @@ std::string cutBeforeFirstColon(const std::string& text) {
 
 } // namespace
 
-QVCheckBox::QVCheckBox() {
+QVCheckBox::QVCheckBox() : capsDB_(QVDisplayTexts::capsDB()) {
     setButtonType(platform::NSButtonType::Switch);
 }
 

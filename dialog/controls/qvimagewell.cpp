@@ -25,6 +25,8 @@ std::shared_ptr<platform::NSImage> QV_bundleImageNamed(const std::string& name) 
 // ---------------------------------------------------------------------------------------------
 // QVDynamicImageWell
 
+QVDynamicImageWell::QVDynamicImageWell() : capsDB_(QVDisplayTexts::capsDB()) {}
+
 void QVDynamicImageWell::initWithCoder(platform::NSCoder& coder) {
     platform::NSImageView::initWithCoder(coder);
     capsDB_ = QVDisplayTexts::capsDB();

@@ -21,6 +21,7 @@ namespace qz {
 
 class QVDynamicImageWell : public platform::NSImageView, public QVBoundView {
 public:
+    QVDynamicImageWell();
     std::string className() const override { return "QZ52M7K4_CLS_QVDynamicImageWell"; }
 
     void initWithCoder(platform::NSCoder& coder) override;

@@ -66,7 +66,7 @@ constexpr platform::NSEventMask kMouseDownMask =
 // ---------------------------------------------------------------------------------------------
 // QVTextField
 
-QVTextField::QVTextField() {
+QVTextField::QVTextField() : capsDB_(QVDisplayTexts::capsDB()) {
     ensureClassInitialized(kTextFieldClass);
 }
 
@@ -315,7 +315,7 @@ void InputCheckTextField::showErrorMessage(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // QVSecureTextField
 
-QVSecureTextField::QVSecureTextField() {
+QVSecureTextField::QVSecureTextField() : capsDB_(QVDisplayTexts::capsDB()) {
     ensureClassInitialized(kSecureTextFieldClass);
 }
 

@@ -7,6 +7,7 @@
 
 #include "model/database/itemchangenotifier.h"
 #include "model/items/value.h"
+#include "platform/appkit/nibsupport.h"
 #include "platform/foundation/object.h"
 
 #include <cstdint>
@@ -95,6 +96,7 @@ private:
 // A chain configured by nib attributes: destinations separated by ";", conditions by ",", an
 // optional reference item written after each destination, and sign inversion.
 class ValueChainController : public platform::Object,
+                             public platform::NibAwaking,
                              public QVValueChain,
                              public std::enable_shared_from_this<ValueChainController> {
 public:
@@ -103,7 +105,7 @@ public:
     std::string className() const override { return "QZ52M7K4_CLS_ValueChainController"; }
 
     // Splits the destinations and registers with the shared context's database.
-    void awakeFromNib();
+    void awakeFromNib() override;
     // Observer operation: copies the source to every destination when the chain fires.
     void QV_onPSDItemValueChanged(const PSDItemList& items);
     // The value to copy from the source item; nullptr without one.
