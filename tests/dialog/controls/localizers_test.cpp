@@ -1,10 +1,13 @@
 // Tests of the localizers: long and short item names with the range placeholders, messages, the
 // range formatter in both decimal-separator locales, and texts without translation.
 #include "controls_testsupport.h"
+#include "dialog/controls/widgetlocalizer.h"
 #include "dialog/controls/zadilocalizer.h"
 #include "model/items/commonitem.h"
 #include "model/items/rangeitem.h"
+#include "platform/appkit/appkit.h"
 #include "platform/foundation/numberformatter.h"
+#include "qz/resourcepaths.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,50 @@ TEST_F(LocalizersTest, MessagesFillBothPlaceholdersAndUntranslatedKeysComeBackUn
     EXPECT_EQ(ZADILocalizer::localizedMessage("msg_range", "1", "9999"),
               "Enter a value from 1 to 9999.");
     EXPECT_EQ(ZADILocalizer::localizedMessage("no_such_message", "1", "2"), "no_such_message");
+}
+
+TEST_F(LocalizersTest, TheWidgetLocalizerReplacesTitleElseLabelElseStringValue) {
+    auto button = platform::NSButton::buttonWithTitle("Print", nullptr, "");
+    auto field = platform::NSTextField::labelWithString("Print");
+    auto box = std::make_shared<platform::NSBox>();
+    box->setTitle("unit");
+    auto untranslated = platform::NSTextField::labelWithString("no translation");
+    auto localizer = std::make_shared<WidgetLocalizer>();
+    localizer->setLocalizeObject(1, button);
+    localizer->setLocalizeObject(4, field);
+    localizer->setLocalizeObject(9, box);
+    localizer->setLocalizeObject(15, untranslated);
+    localizer->awakeFromNib();
+    EXPECT_EQ(button->title(), "Print Now");
+    EXPECT_EQ(field->stringValue(), "Print Now");
+    EXPECT_EQ(box->title(), "Unit");
+    EXPECT_EQ(untranslated->stringValue(), "no translation");
+    // An object with none of the three texts is left alone.
+    localizer->localizeByClass(db);
+    localizer->localizeByClass(nullptr);
+}
+
+// The driver's own strings table against the reference printer's items.
+TEST(ReferenceStringsTable, EveryReferenceItemHasALongAndAShortName) {
+    qztest::CapturedLog log;
+    platform::ScopedLocaleOverride locale(qztest::metricPeriodLocale());
+    Metadata::resetSharedInstanceForTesting();
+    auto db = CapsDB::capsDBWithDirectory(ReferencePsdDir, nullptr, ReferenceModelId);
+    ASSERT_GT(db->count(), 100u);
+    Metadata::sharedInstance()->initWithCapsDB(
+        db, nullptr, std::make_shared<platform::Bundle>(ResourcesSourceDir), nullptr, nullptr,
+        nullptr);
+    for (const auto& item : db->itemList()) {
+        const std::string shortName = ZADILocalizer::localizedShortNameForItem(*item);
+        EXPECT_FALSE(shortName.empty()) << item->name();
+        EXPECT_EQ(shortName.find('\n'), std::string::npos) << item->name();
+        EXPECT_FALSE(ZADILocalizer::localizedNameForItem(*item).empty()) << item->name();
+    }
+    EXPECT_EQ(ZADILocalizer::localizedNameForItem(*db->item("booklet_creepoffset_mm")),
+              "Booklet Creep Offset (mm)");
+    EXPECT_EQ(ZADILocalizer::localizedShortNameForItem(*db->item("booklet_creepoffset_mm")),
+              "Booklet Creep Offset");
+    Metadata::resetSharedInstanceForTesting();
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 namespace qz {
 namespace {
 
-using ::testing::ElementsAre;
 using qztest::PanelTest;
+using ::testing::ElementsAre;
 
 class ViewSwitchingTest : public PanelTest {
 protected:
