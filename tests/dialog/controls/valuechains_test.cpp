@@ -39,7 +39,15 @@ TEST_F(ValueChainsTest, DaemonsOfTheBundleListComeInFileOrderWithTheReverseOfABi
     EXPECT_EQ(daemons[1]->sourceName() + ">" + daemons[1]->destName(), "chain_a>chain_b");
     EXPECT_EQ(daemons[2]->sourceName() + ">" + daemons[2]->destName(), "chain_b>chain_a");
     EXPECT_FALSE(daemons[0]->minus());
-    EXPECT_THAT(log_.text(), HasSubstr("entry 3 of the value chain list is not a chain"));
+
+    // Entries that are no chains are left out, each said in the log; the rest are made.
+    const platform::Bundle bad(qztest::controlsFixture("badchains"));
+    const auto kept = ValueChainDaemon::activateDaemonsWithBundle(&bad, db);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->sourceName(), "chain_d");
+    for (const char* entry : {"entry 1 ", "entry 2 ", "entry 3 "}) {
+        EXPECT_THAT(log_.text(), HasSubstr(std::string(entry) + "of the value chain list"));
+    }
 
     const platform::Bundle empty(qztest::controlsFixture("no-such-bundle"));
     EXPECT_TRUE(ValueChainDaemon::activateDaemonsWithBundle(&empty, db).empty());
