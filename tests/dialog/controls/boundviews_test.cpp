@@ -103,7 +103,7 @@ TEST_F(BoundViewsTest, TheCheckBoxWritesBeforeItsActionAndShowsOnlyOnAsOn) {
     EXPECT_EQ(punch->state(), platform::NSControlStateValueOff);
     ui->click(punch);
     EXPECT_EQ(value("punch"), "on");
-    EXPECT_THAT(owner->actions, ElementsAre("checked: jobname="));
+    EXPECT_THAT(owner->actions, ElementsAre("checked: punch=on"));
     EXPECT_EQ(recorder->countOf("punch"), 1);
     ui->click(punch);
     EXPECT_EQ(value("punch"), "off");

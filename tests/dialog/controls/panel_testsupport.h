@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls_testsupport.h"
+#include "dialog/controls/qvviewif.h"
 #include "platform/appkit/appkit.h"
 #include "platform/appkit/nibloader.h"
 #include "platform/appkit/testing/uidriver.h"
@@ -17,34 +18,36 @@
 
 namespace qztest {
 
-// The panel's owner: records every action as "<selector> jobname=<value>".
+// The panel's owner: records every action as "<selector> <item>=<value>" with the value the
+// database holds when the action arrives, for the sender's item (the job name for a sender
+// bound to no item).
 class PanelOwner : public platform::Object {
 public:
     std::string className() const override { return "QZTestPanelOwner"; }
-    void record(const std::string& selector) {
+    void record(const std::string& selector, const std::shared_ptr<platform::Object>& sender) {
         const auto db = qz::Metadata::sharedInstance()->capsDB();
-        actions.push_back(selector + " jobname=" + (db ? valueText(*db, "jobname") : ""));
+        const auto* bound = dynamic_cast<const qz::QVViewIF*>(sender.get());
+        const std::string item =
+            bound && !bound->itemName().empty() ? bound->itemName() : "jobname";
+        actions.push_back(selector + " " + item + "=" + (db ? valueText(*db, item) : ""));
     }
     std::vector<std::string> actions;
 };
+
+inline platform::ActionDescriptor ownerAction(const std::string& selector) {
+    return platform::action<PanelOwner>(
+        selector, [selector](PanelOwner& o, const std::shared_ptr<platform::Object>& sender) {
+            o.record(selector, sender);
+        });
+}
 
 inline const platform::ClassRegistrar kPanelOwnerClass(platform::ClassDescription{
     "QZTestPanelOwner",
     platform::RootClassName,
     platform::factoryOf<PanelOwner>(),
     {},
-    {platform::action<PanelOwner>("okPressed:",
-                                  [](PanelOwner& o, const std::shared_ptr<platform::Object>&) {
-                                      o.record("okPressed:");
-                                  }),
-     platform::action<PanelOwner>("search:",
-                                  [](PanelOwner& o, const std::shared_ptr<platform::Object>&) {
-                                      o.record("search:");
-                                  }),
-     platform::action<PanelOwner>("checked:",
-                                  [](PanelOwner& o, const std::shared_ptr<platform::Object>&) {
-                                      o.record("checked:");
-                                  })},
+    {ownerAction("okPressed:"), ownerAction("search:"), ownerAction("checked:"),
+     ownerAction("changed:")},
     {}});
 
 // Every test gets the sample panel, freshly loaded against a fresh database.
