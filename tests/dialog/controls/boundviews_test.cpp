@@ -55,11 +55,12 @@ TEST_F(BoundViewsTest, OneControlsChangeReachesTheOthersThroughOneConstraintPass
         std::string list;
     };
     const std::vector<Step> steps = {
-        // Film also takes away the long-edge choice and fixes the paper name list.
+        // Film also takes away the long-edge choice and fixes the paper name list (and with it
+        // the combo box's text item, which has the list's constraints).
         {"film fixes punching off", "media", "film", false, true, true, false,
-         "media,duplex,punch,papername_list"},
+         "media,duplex,punch,papername,papername_list"},
         {"back to plain", "media", "plain", true, false, true, false,
-         "media,duplex,punch,papername_list"},
+         "media,duplex,punch,papername,papername_list"},
         {"short-edge binding fixes stapling", "duplex", "short", true, false, false, false,
          "duplex,staple,layout"},
         {"one-sided again", "duplex", "off", true, false, true, false, "duplex,staple,layout"},
