@@ -3,6 +3,8 @@
 
 #include "base/driverlog.h"
 #include "platform/appkit/button.h"
+#include "platform/appkit/matrix.h"
+#include "platform/appkit/popupbutton.h"
 #include "platform/appkit/registration.h"
 #include "platform/foundation/keyvalue.h"
 
@@ -39,21 +41,15 @@ void UDRASwitch::QV_initUDRA() {
 }
 
 std::optional<int> UDRASwitch::attributeNumberForSender(const platform::Object& sender) {
-    if (platform::isKindOfClass(sender, "NSPopUpButton")) {
-        const auto index = integerProperty(sender, "indexOfSelectedItem");
-        return index ? std::optional<int>(static_cast<int>(*index) + 1) : std::nullopt;
+    if (const auto* popUp = dynamic_cast<const platform::NSPopUpButton*>(&sender)) {
+        return static_cast<int>(popUp->indexOfSelectedItem()) + 1;
     }
     if (const auto* button = dynamic_cast<const platform::NSButton*>(&sender)) {
         return button->state() == platform::NSControlStateValueOn ? 2 : 1;
     }
-    if (platform::isKindOfClass(sender, "NSMatrix")) {
-        const auto row = integerProperty(sender, "selectedRow");
-        const auto column = integerProperty(sender, "selectedColumn");
-        const auto columns = integerProperty(sender, "numberOfColumns");
-        if (!row || !column || !columns) {
-            return std::nullopt;
-        }
-        return static_cast<int>(*row * *columns + *column + 1);
+    if (const auto* matrix = dynamic_cast<const platform::NSMatrix*>(&sender)) {
+        return static_cast<int>(matrix->selectedRow() * matrix->numberOfColumns() +
+                                matrix->selectedColumn() + 1);
     }
     if (platform::isKindOfClass(sender, "NSTableView")) {
         const auto row = integerProperty(sender, "selectedRow");
