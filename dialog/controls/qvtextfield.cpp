@@ -121,6 +121,29 @@ bool QVTextField::QV_isValidForUDRARegex(const std::string& text) const {
     return QVTextEntryRules::isValidForRegex(regex_, text);
 }
 
+bool QVTextField::QV_isValidRangeStr(const std::string& text) const {
+    const PSDItemPtr item = capsDB_ ? capsDB_->item(itemName_) : nullptr;
+    const auto* range = dynamic_cast<const RangeItem*>(item.get());
+    return range != nullptr && rangeFormatter_ &&
+           QVTextEntryRules::isValidRangeStr(text, *range, *rangeFormatter_);
+}
+
+bool QVTextField::QV_isEndEditing(const std::string& text) const {
+    const PSDItemPtr item = capsDB_ ? capsDB_->item(itemName_) : nullptr;
+    const auto* range = dynamic_cast<const RangeItem*>(item.get());
+    return range != nullptr && rangeFormatter_ &&
+           QVTextEntryRules::isEndEditing(text, *range, *rangeFormatter_);
+}
+
+std::string QVTextField::QV_validRangeStringForItem(const RangeItem& item,
+                                                    const std::string& text) const {
+    return QVTextEntryRules::clampedString(text, item);
+}
+
+std::string QVTextField::QV_stringValueForDoubleValue(double stored) const {
+    return rangeFormatter_ ? rangeFormatter_->stringFromNumber(stored) : std::to_string(stored);
+}
+
 void QVTextField::QV_initView() {
     const PSDItemPtr item = capsDB_ ? capsDB_->item(itemName_) : nullptr;
     if (!item) {

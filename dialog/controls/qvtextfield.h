@@ -52,6 +52,13 @@ public:
     [[nodiscard]] virtual bool QV_saveCapsDB();
     [[nodiscard]] bool QV_itemIsStringItem() const;
     [[nodiscard]] bool QV_isValidForUDRARegex(const std::string& text) const;
+    // The number-path tests and the clamped text of a range field (false, or the text itself,
+    // for a field that is not bound to a range item).
+    [[nodiscard]] bool QV_isValidRangeStr(const std::string& text) const;
+    [[nodiscard]] bool QV_isEndEditing(const std::string& text) const;
+    std::string QV_validRangeStringForItem(const RangeItem& item, const std::string& text) const;
+    // A stored value as the field shows it.
+    std::string QV_stringValueForDoubleValue(double stored) const;
     // The stepper's action: commits, then steps the stored value by the item's step.
     void QV_onStepperAction(const std::shared_ptr<platform::Object>& sender);
 
