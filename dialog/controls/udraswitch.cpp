@@ -6,23 +6,10 @@
 #include "platform/appkit/matrix.h"
 #include "platform/appkit/popupbutton.h"
 #include "platform/appkit/registration.h"
+#include "platform/appkit/tableview.h"
 #include "platform/foundation/keyvalue.h"
 
 namespace qz {
-
-namespace {
-
-// Reads a whole-number property of a toolkit object by key; nothing when it has none.
-std::optional<long long> integerProperty(const platform::Object& object, const char* key) {
-    platform::ObjectValue value;
-    std::string error;
-    if (!platform::valueForKey(object, key, value, error) || value.propertyList() == nullptr) {
-        return std::nullopt;
-    }
-    return value.propertyList()->integer();
-}
-
-} // namespace
 
 void UDRASwitch::awakeFromNib() {
     QV_initUDRA();
@@ -51,9 +38,8 @@ std::optional<int> UDRASwitch::attributeNumberForSender(const platform::Object& 
         return static_cast<int>(matrix->selectedRow() * matrix->numberOfColumns() +
                                 matrix->selectedColumn() + 1);
     }
-    if (platform::isKindOfClass(sender, "NSTableView")) {
-        const auto row = integerProperty(sender, "selectedRow");
-        return row ? std::optional<int>(static_cast<int>(*row) + 1) : std::nullopt;
+    if (const auto* table = dynamic_cast<const platform::NSTableView*>(&sender)) {
+        return static_cast<int>(table->selectedRow()) + 1;
     }
     return std::nullopt;
 }

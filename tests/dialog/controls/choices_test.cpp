@@ -26,14 +26,6 @@ protected:
         }
         return shown;
     }
-    // The middle of a matrix cell in its window's coordinates.
-    static platform::NSPoint cellCenter(const platform::NSMatrix& matrix, long row, long column) {
-        const platform::NSRect frame = matrix.cellFrameAtRow(row, column);
-        return matrix.convertPointToView(
-            platform::NSMakePoint(frame.origin.x + frame.size.width / 2,
-                                  frame.origin.y + frame.size.height / 2),
-            nullptr);
-    }
     std::vector<std::string> choices(const std::string& item) const {
         std::vector<std::string> values;
         const auto pickOne = std::dynamic_pointer_cast<PickOneItem>(db->item(item));
@@ -50,7 +42,7 @@ TEST_F(ChoicesTest, ThePopUpOffersTheChoicesAndWritesBeforeItsAction) {
     EXPECT_THAT(titles(*duplex),
                 ElementsAre("Off", "Long-Edge Binding : Plain Paper", "Short-Edge Binding"));
     EXPECT_EQ(duplex->indexOfSelectedItem(), 0);
-    ASSERT_TRUE(duplex->chooseItemAtIndex(2));
+    ui->choose(duplex, 2);
     EXPECT_EQ(value("duplex"), "short");
     EXPECT_THAT(owner->actions, ElementsAre("changed: duplex=short"));
     EXPECT_EQ(recorder->countOf("duplex"), 1);
@@ -111,7 +103,7 @@ TEST_F(ChoicesTest, TheRadioGroupShowsTheDisplayOrderAndWritesAfterItsAction) {
     EXPECT_EQ(layout->cellAtRow(0, 0)->title(), "4up");
     EXPECT_EQ(layout->cellAtRow(0, 2)->title(), "1up");
     EXPECT_EQ(layout->selectedCell()->title(), "1up");
-    ui->clickAt(window, cellCenter(*layout, 0, 0));
+    ui->clickCell(layout, 0, 0);
     EXPECT_EQ(value("layout"), "4up");
     // The action's target still read the previous value.
     EXPECT_THAT(owner->actions, ElementsAre("changed: layout=1up"));
@@ -175,12 +167,12 @@ TEST_F(ComboBoxTest, TypedTextsBecomeUserEntriesAnnouncedOnceUpToTheLimit) {
 TEST_F(ComboBoxTest, PickingAnEntrySetsTextAndChoiceTogether) {
     typeAndLeave("Mine");
     recorder->lists.clear();
-    ASSERT_TRUE(combo()->pickItemAtIndex(1));
+    ui->pickComboEntry(combo(), 1);
     EXPECT_EQ(value("papername_list"), "letter");
     EXPECT_EQ(value("papername"), "US Letter");
     EXPECT_EQ(combo()->stringValue(), "US Letter");
     EXPECT_THAT(recorder->lists, ElementsAre("papername,papername_list"));
-    ASSERT_TRUE(combo()->pickItemAtIndex(2));
+    ui->pickComboEntry(combo(), 2);
     EXPECT_EQ(value("papername_list"), "+custom1");
     EXPECT_EQ(value("papername"), "Mine");
 }
