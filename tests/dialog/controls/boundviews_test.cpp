@@ -125,6 +125,61 @@ TEST_F(BoundViewsTest, TheClosingTestAsksEveryControlEvenAfterAVeto) {
     EXPECT_EQ(folder->stringValue(), "box");
 }
 
+// A view that records when it is asked to agree to closing.
+class VetoProbe : public platform::NSView, public QVViewIF, public QVShouldCloseSuperView {
+public:
+    VetoProbe(std::string label, bool agrees, std::vector<std::string>& asked)
+        : label_(std::move(label)), agrees_(agrees), asked_(asked) {}
+    std::string className() const override { return "QZTestVetoProbe"; }
+    std::string itemName() const override { return ""; }
+    void setItemName(std::string) override {}
+    bool shouldCloseSuperView() override {
+        asked_.push_back(label_);
+        return agrees_;
+    }
+
+private:
+    std::string label_;
+    bool agrees_;
+    std::vector<std::string>& asked_;
+};
+
+TEST_F(BoundViewsTest, TheClosingTestAsksDescendantsFirstAndEveryViewAfterAVeto) {
+    std::vector<std::string> asked;
+    auto content = std::make_shared<platform::NSView>();
+    auto box = std::make_shared<VetoProbe>("box", true, asked);
+    box->addSubview(std::make_shared<VetoProbe>("inside", false, asked));
+    content->addSubview(box);
+    content->addSubview(std::make_shared<VetoProbe>("after", true, asked));
+    recorder->lists.clear();
+    QVOKButton ok;
+    EXPECT_FALSE(ok.QV_shouldCloseView(*content));
+    EXPECT_THAT(asked, ElementsAre("inside", "box", "after"));
+    // The database validated once for every view visited (content, box, inside, after).
+    EXPECT_EQ(recorder->lists.size(), 4u);
+}
+
+TEST_F(BoundViewsTest, ControlsOfItemsTheDatabaseLacksAndLabelsOfPlainControlsKeepTheirNibState) {
+    auto button = std::make_shared<QVButton>();
+    button->setTitle("Nib title");
+    button->setItemName("no_such_item");
+    button->setEnabled(false);
+    button->awakeFromNib();
+    EXPECT_EQ(button->title(), "no_such_item"); // the strings table's key itself
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(set("media", "film"));
+    EXPECT_FALSE(button->isEnabled());
+
+    auto plain = platform::NSButton::buttonWithTitle("plain", nullptr, "");
+    auto label = std::make_shared<QVLabel>();
+    label->setStringValue("Label");
+    label->setItemName("punch");
+    label->setView(plain);
+    label->awakeFromNib();
+    ASSERT_TRUE(set("media", "film")); // punch constrained; the plain button is not bound
+    EXPECT_TRUE(label->textColor().isEqual(label->ibTextColor()));
+}
+
 TEST_F(BoundViewsTest, TheImageWellFollowsItsItemsAndRefusesNamesThatLeaveTheBundle) {
     const auto well = view<QVDynamicImageWell>("well");
     EXPECT_EQ(imageFile(*well), "staple_none.png");
