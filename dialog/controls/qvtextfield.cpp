@@ -235,11 +235,17 @@ void QVTextField::textDidEndEditing(const platform::Notification& notification) 
 }
 
 bool QVTextField::shouldCloseSuperView() {
+    // A field whose item this printer's settings lack has nothing to commit and no reason to
+    // keep the window open.
+    if (!capsDB_ || !capsDB_->hasItem(itemName_)) {
+        endBeingEdited();
+        return true;
+    }
     return QV_saveCapsDB();
 }
 
 bool QVTextField::shouldPrint() {
-    return QV_saveCapsDB();
+    return shouldCloseSuperView();
 }
 
 bool QVTextField::QV_saveCapsDB() {

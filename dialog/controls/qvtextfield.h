@@ -38,9 +38,10 @@ public:
     void textDidChange(const platform::Notification& notification) override;
     // The platform's handling, then the commit.
     void textDidEndEditing(const platform::Notification& notification) override;
-    // Commits; answers whether the database took the value.
+    // Commits; answers whether the database took the value (true for a field whose item the
+    // database lacks: nothing to commit).
     [[nodiscard]] bool shouldCloseSuperView() override;
-    // Commits before printing; answers whether the database took the value.
+    // Commits before printing; answers as shouldCloseSuperView.
     [[nodiscard]] bool shouldPrint();
     // Observer operation: reloads once when the list names the field's item.
     void onPSDItemValueChanged(const PSDItemList& items);

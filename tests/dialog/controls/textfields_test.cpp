@@ -166,6 +166,16 @@ TEST_F(TextFieldsTest, ATextTheDatabaseRefusesStaysVisibleAndKeepsTheWindowOpen)
     EXPECT_FALSE(folder->shouldPrint());
 }
 
+TEST_F(TextFieldsTest, AFieldOfAnItemThePrinterLacksNeverKeepsTheWindowOpen) {
+    auto field = std::make_shared<QVTextField>();
+    field->setItemName("no_such_item");
+    field->setStringValue("nib text");
+    field->awakeFromNib();
+    EXPECT_EQ(field->stringValue(), "nib text");
+    EXPECT_TRUE(field->shouldCloseSuperView());
+    EXPECT_TRUE(field->shouldPrint());
+}
+
 TEST_F(TextFieldsTest, TheNameCheckRefusesEmptyAndOfferedNamesAndAnswersTheDatabase) {
     const auto check = std::dynamic_pointer_cast<InputCheckTextField>(field("presetname"));
     ASSERT_NE(check, nullptr);
