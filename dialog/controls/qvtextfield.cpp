@@ -308,8 +308,12 @@ bool InputCheckTextField::shouldCloseSuperView() {
     if (fieldBeingEdited().get() == this) {
         endBeingEdited();
     }
-    // The database's own answer: a name it refuses keeps the window open.
-    return capsDB_ && capsDB_->setValue(Value::valueWithString(text, text), itemName_);
+    // The database's own answer: a name it refuses keeps the window open (a field whose item
+    // the printer lacks has nowhere to keep the name and lets the window close).
+    if (!capsDB_ || !capsDB_->hasItem(itemName_)) {
+        return true;
+    }
+    return capsDB_->setValue(Value::valueWithString(text, text), itemName_);
 }
 
 bool InputCheckTextField::isRegistableString(const std::string& text) const {
