@@ -13,6 +13,9 @@ namespace qz {
 namespace {
 
 constexpr std::string_view kColons[] = {":", "\xEF\xBC\x9A"};
+// The two values of every item a check box edits.
+constexpr const char* kOnValue = "on";
+constexpr const char* kOffValue = "off";
 
 std::string cutBeforeFirstColon(const std::string& text) {
     std::size_t cut = std::string::npos;
@@ -54,7 +57,7 @@ void QVCheckBox::QV_loadCapsDB() {
     if (!item) {
         return;
     }
-    const bool on = item->value() && item->value()->stringValue() == "on";
+    const bool on = item->value() && item->value()->stringValue() == kOnValue;
     setState(on ? platform::NSControlStateValueOn : platform::NSControlStateValueOff);
     const bool enabled = !item->isConstrained();
     if (isEnabled() != enabled) {
@@ -68,7 +71,7 @@ bool QVCheckBox::QV_saveCapsDB() {
         return false;
     }
     const bool on = state() == platform::NSControlStateValueOn;
-    return capsDB_->setValue(Value::valueWithString(on ? "on" : "off"), itemName_);
+    return capsDB_->setValue(Value::valueWithString(on ? kOnValue : kOffValue), itemName_);
 }
 
 bool QVCheckBox::sendAction(const std::string& action,
