@@ -21,9 +21,9 @@ std::string storedText(const ValuePtr& value) {
 
 void SwitchViewController::awakeFromNib() {
     capsDB_ = QVDisplayTexts::capsDB();
-    if (capsDB_) {
-        capsDB_->addItemObserver(shared_from_this(),
-                                 &SwitchViewController::QV_onPSDItemValueChanged);
+    // Only a controller held by a shared pointer (as nibs hold theirs) can be observed weakly.
+    if (auto self = weak_from_this().lock(); capsDB_ && self) {
+        capsDB_->addItemObserver(self, &SwitchViewController::QV_onPSDItemValueChanged);
     }
     initView();
 }

@@ -216,8 +216,9 @@ void ValueChainController::awakeFromNib() {
     destNameArray_ = platform::splitAt(destName_, ";");
     const auto db = Metadata::sharedInstance()->capsDB();
     capsDB_ = db;
-    if (db) {
-        db->addItemObserver(shared_from_this(), &ValueChainController::QV_onPSDItemValueChanged);
+    // Only a controller held by a shared pointer (as nibs hold theirs) can be observed weakly.
+    if (auto self = weak_from_this().lock(); db && self) {
+        db->addItemObserver(self, &ValueChainController::QV_onPSDItemValueChanged);
     }
 }
 
