@@ -75,7 +75,8 @@ bool SPModel::publishCFFCommand(CapsDB& capsDB, const platform::PMPrinter* print
         writeLog(LogLevel::Light, "END: %s", signature);
         return cleared;
     }
-    if (printer == nullptr || !platform::PMPrinterSendCommand(*printer, *text, uuid)) {
+    if (printer == nullptr ||
+        platform::PMPrinterSendCommand(*printer, *text, uuid) != platform::kPMNoError) {
         writeLog(LogLevel::Full, "ERROR: %s: the special pages could not be sent to %s", signature,
                  printer != nullptr ? printer->queueName().c_str() : "(no printer)");
         static_cast<void>(clearSpecialPagesUuid(capsDB)); // the send's failure is the answer

@@ -51,7 +51,7 @@ bool DynamicPPDWriter::writePPDForPPDKey(
     if (!command || !printer || jobTitle.empty()) {
         return false;
     }
-    return platform::PMPrinterSendCommand(*printer, *command, jobTitle);
+    return platform::PMPrinterSendCommand(*printer, *command, jobTitle) == platform::kPMNoError;
 }
 
 bool DynamicPPDWriter::writePPDForPPDKey(

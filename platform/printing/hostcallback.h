@@ -1,12 +1,15 @@
-// What the print dialog host gives the driver's settings model: the queue's PPD handle, the
-// print session, print settings, page format with its paper, the printer, and PPD choice
-// requests. The libcups-backed host grows with the dialog; MemoryHostCallback serves tests.
+// What the print dialog host gives the driver's settings model and the panels: the queue's PPD
+// handle, the print session, print settings, page format with its paper, the printer, and PPD
+// choice requests, which the host passes on to the panels that support the option.
+// CupsHostCallback is the host's own (a queue of a scheduler); MemoryHostCallback serves tests.
 #pragma once
 
 #include "platform/foundation/object.h"
+#include "platform/printing/pmsettings.h"
 #include "platform/printing/printingmanager.h"
 
 #include <cups/ppd.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,92 +18,6 @@
 #include <vector>
 
 namespace platform {
-
-// Result code of the Printing Manager calls: 0 is success.
-using PMStatus = int;
-inline constexpr PMStatus kPMNoError = 0;
-// A missing or unusable object was passed.
-inline constexpr PMStatus kPMInvalidParameter = -50;
-// The page format does not fit the session (or has no paper).
-inline constexpr PMStatus kPMInvalidPageFormat = -30876;
-// The print settings hold no value for the key.
-inline constexpr PMStatus kPMKeyNotFound = -30870;
-
-// A paper of the page format: its size in points and the PPD "PageSize" keyword when it has one.
-class PMPaper : public Object {
-public:
-    PMPaper(double width, double height, std::optional<std::string> ppdPaperName = std::nullopt,
-            std::string localizedName = "");
-    std::string className() const override { return "PMPaper"; }
-
-    double width() const { return width_; }
-    double height() const { return height_; }
-    const std::optional<std::string>& ppdPaperName() const { return ppdPaperName_; }
-    const std::string& localizedName() const { return localizedName_; }
-
-private:
-    double width_;
-    double height_;
-    std::optional<std::string> ppdPaperName_;
-    std::string localizedName_;
-};
-
-// The page format of the dialog: the chosen paper (none until one is set).
-class PMPageFormat : public Object {
-public:
-    std::string className() const override { return "PMPageFormat"; }
-    const std::shared_ptr<PMPaper>& paper() const { return paper_; }
-    void setPaper(std::shared_ptr<PMPaper> paper) { paper_ = std::move(paper); }
-
-private:
-    std::shared_ptr<PMPaper> paper_;
-};
-
-// The print session; validating a page format against it answers its validation status.
-class PMPrintSession : public Object {
-public:
-    std::string className() const override { return "PMPrintSession"; }
-    // What validating a page format answers (kPMNoError unless told otherwise).
-    PMStatus validationStatus() const { return validationStatus_; }
-    void setValidationStatus(PMStatus status) { validationStatus_ = status; }
-
-private:
-    PMStatus validationStatus_ = kPMNoError;
-};
-
-// The print settings of the dialog: key to text value, each with its locked flag.
-class PMPrintSettings : public Object {
-public:
-    struct Entry {
-        std::string value;
-        bool locked = false;
-    };
-    std::string className() const override { return "PMPrintSettings"; }
-    const std::map<std::string, Entry>& entries() const { return entries_; }
-    std::map<std::string, Entry>& entries() { return entries_; }
-
-private:
-    std::map<std::string, Entry> entries_;
-};
-
-// Checks the page format against the session; kPMInvalidParameter for a missing object, the
-// session's validation status otherwise, kPMInvalidPageFormat for a page format without paper.
-PMStatus PMSessionValidatePageFormat(const PMPrintSession* session, const PMPageFormat* pageFormat,
-                                     bool* changed);
-// The page format's paper; kPMInvalidParameter without a page format, kPMInvalidPageFormat
-// without a paper (the output is then reset).
-PMStatus PMGetPageFormatPaper(const PMPageFormat* pageFormat, std::shared_ptr<PMPaper>* paper);
-// The paper's width or height in points; kPMInvalidParameter without a paper (output 0).
-PMStatus PMPaperGetWidth(const PMPaper* paper, double* width);
-PMStatus PMPaperGetHeight(const PMPaper* paper, double* height);
-// The paper's PPD keyword; kPMInvalidParameter without a paper, kPMKeyNotFound when it has none.
-PMStatus PMPaperGetPPDPaperName(const PMPaper* paper, std::string* name);
-// The value of a key; nullopt without settings or value.
-std::optional<std::string> PMPrintSettingsGetValue(const PMPrintSettings* settings,
-                                                   const std::string& key);
-// Sets the value of a key; kPMInvalidParameter without settings or with an empty key.
-PMStatus PMPrintSettingsSetValue(PMPrintSettings* settings, const std::string& key,
-                                 const std::string& value, bool locked);
 
 // The print dialog host's callback object, as the settings model and the panels use it.
 class HostCallback : public Object {
@@ -161,6 +78,96 @@ private:
     std::shared_ptr<::platform::PMPrinter> printer_;
     bool refusesPPDChoices_ = false;
     std::vector<std::pair<std::string, std::string>> ppdChoiceRequests_;
+};
+
+// The PPD side of a panel: which options it shows and what it hears when one changes.
+class PPDOptionObserver {
+public:
+    virtual ~PPDOptionObserver();
+    // The PPD option keywords the panel shows.
+    virtual std::vector<std::string> supportedPPDOptionKeys() = 0;
+    // The host marked the choice of the option.
+    virtual void PPDOptionKeyValueDidChange(const std::string& key, const std::string& choice) = 0;
+};
+
+// The panels a host tells about PPD choice changes, with the host's re-entrancy guard: a panel
+// is busy while the host calls it (its own call, or a change told to it) and a busy panel is
+// never told, so no panel hears of a change that its own call caused while that call runs.
+class PPDOptionObservers {
+public:
+    // Marks a panel busy for the life of the scope.
+    class BusyScope {
+    public:
+        BusyScope(PPDOptionObservers& owner, const void* panel);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        PPDOptionObservers& owner_;
+    };
+
+    // The panels in panel order (held weakly: a panel the host let go is skipped).
+    void setObservers(std::vector<std::weak_ptr<PPDOptionObserver>> observers) {
+        observers_ = std::move(observers);
+    }
+    // Tells every panel that supports the key and is not busy, in panel order, each busy
+    // while it is told.
+    void tell(const std::string& key, const std::string& choice);
+    // Whether the panel is busy now.
+    [[nodiscard]] bool isBusy(const void* panel) const;
+
+private:
+    std::vector<std::weak_ptr<PPDOptionObserver>> observers_;
+    std::vector<const void*> busy_;
+};
+
+// The host callback of a print dialog for one queue of a scheduler: the queue's PPD is fetched
+// once, opened and marked with its defaults, and stays open as long as this object or the
+// printer (which holds it too) is alive; the page format starts with the default paper.
+class CupsHostCallback : public HostCallback {
+public:
+    // Decides whether a granted PPD choice is refused after all (a test's refusal policy).
+    using RefusalPolicy = std::function<bool(const std::string& key, const std::string& choice)>;
+
+    // Opens the dialog for the queue through the back end (libcups when sender is nullptr);
+    // nullptr with the reason in *error when the queue is unusable or its PPD cannot be fetched
+    // or read.
+    static std::shared_ptr<CupsHostCallback>
+    open(const std::string& queueName, std::shared_ptr<CommandSender> sender, std::string* error);
+    std::string className() const override { return "CupsHostCallback"; }
+
+    ppd_file_t* ppdFile() const override { return ppd_.get(); }
+    const std::shared_ptr<ppd_file_t>& ppdHandle() const { return ppd_; }
+    std::shared_ptr<PMPrintSession> printSession() const override { return printSession_; }
+    std::shared_ptr<PMPrintSettings> printSettings() const override { return printSettings_; }
+    std::shared_ptr<PMPageFormat> pageFormat() const override { return pageFormat_; }
+    std::shared_ptr<::platform::PMPrinter> PMPrinter() const override { return printer_; }
+    // Grants the choice when the PPD defines the option and the choice (a "Custom.WxH" page
+    // size where the PPD allows custom sizes) and the refusal policy agrees: marks it, sets the
+    // page format's paper for "PageSize" and tells the panels that support the key. Refused:
+    // false, nothing changed, nobody told.
+    [[nodiscard]] bool willChangePPDOptionKeyValue(const std::string& key,
+                                                   const std::string& choice) override;
+
+    // The panels to tell about granted choices.
+    PPDOptionObservers& observers() { return observers_; }
+    // Sets the refusal policy (an empty one refuses nothing).
+    void setRefusalPolicy(RefusalPolicy policy) { refusalPolicy_ = std::move(policy); }
+    // The papers of the PPD, in PPD order.
+    const std::vector<std::shared_ptr<PMPaper>>& papers() const { return papers_; }
+
+private:
+    CupsHostCallback() = default;
+
+    std::shared_ptr<ppd_file_t> ppd_;
+    std::shared_ptr<PMPrintSession> printSession_;
+    std::shared_ptr<PMPrintSettings> printSettings_;
+    std::shared_ptr<PMPageFormat> pageFormat_;
+    std::shared_ptr<::platform::PMPrinter> printer_;
+    std::vector<std::shared_ptr<PMPaper>> papers_;
+    PPDOptionObservers observers_;
+    RefusalPolicy refusalPolicy_;
 };
 
 // What the running application's delegate answers: the queue the application was started for.

@@ -8,13 +8,39 @@
 #include "tests/rig/rigsupport.h"
 #include "tests/rig/testppd.h"
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace qz::rig {
+
+// Points libcups' CUPS_SERVER at a scheduler for the life of the guard, then puts the old
+// value back (or removes the variable when there was none).
+class ScopedCupsServer {
+public:
+    explicit ScopedCupsServer(const std::string& server) {
+        if (const char* old = std::getenv("CUPS_SERVER")) {
+            old_ = old;
+        }
+        ::setenv("CUPS_SERVER", server.c_str(), 1);
+    }
+    ~ScopedCupsServer() {
+        if (old_) {
+            ::setenv("CUPS_SERVER", old_->c_str(), 1);
+        } else {
+            ::unsetenv("CUPS_SERVER");
+        }
+    }
+    ScopedCupsServer(const ScopedCupsServer&) = delete;
+    ScopedCupsServer& operator=(const ScopedCupsServer&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
 
 // A private cupsd on address with the capsquery program at capsqueryPath installed as the
 // filter "capsquery", started; throws RigError when it does not start.

@@ -96,7 +96,7 @@ TEST(PrintersFromQueueNames, UseTheInstalledSender) {
     const auto printer = PMPrinterCreateFromPrinterID("QPC7100");
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->queueName(), "QPC7100");
-    EXPECT_TRUE(PMPrinterSendCommand(*printer, "bytes", "title"));
+    EXPECT_EQ(PMPrinterSendCommand(*printer, "bytes", "title"), kPMNoError);
     ASSERT_EQ(sender->sent().size(), 1u);
     EXPECT_EQ(sender->sent()[0].queueName, "QPC7100");
     for (const char* bad : {"", "a/b", "with space", "q?x"}) {

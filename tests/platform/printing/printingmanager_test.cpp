@@ -9,6 +9,8 @@
 
 namespace {
 
+using platform::kPMInvalidParameter;
+using platform::kPMNoError;
 using platform::MemoryCommandSender;
 using platform::PMPrinter;
 
@@ -16,8 +18,8 @@ TEST(PrintingManager, MemoryBackEndRecordsEverySendInOrder) {
     auto sender = std::make_shared<MemoryCommandSender>();
     PMPrinter printer("office", sender);
     const std::string binary("line 1\n\0line 2", 14);
-    EXPECT_TRUE(platform::PMPrinterSendCommand(printer, "first", "Update PPD"));
-    EXPECT_TRUE(platform::PMPrinterSendCommand(printer, binary, "Updating PPD."));
+    EXPECT_EQ(platform::PMPrinterSendCommand(printer, "first", "Update PPD"), kPMNoError);
+    EXPECT_EQ(platform::PMPrinterSendCommand(printer, binary, "Updating PPD."), kPMNoError);
     ASSERT_EQ(sender->sent().size(), 2u);
     EXPECT_EQ(sender->sent()[0].queueName, "office");
     EXPECT_EQ(sender->sent()[0].commandBytes, "first");
@@ -26,14 +28,16 @@ TEST(PrintingManager, MemoryBackEndRecordsEverySendInOrder) {
     EXPECT_EQ(sender->sent()[1].jobTitle, "Updating PPD.");
 
     sender->setFailing(true);
-    EXPECT_FALSE(platform::PMPrinterSendCommand(printer, "third", "t"));
+    EXPECT_EQ(platform::PMPrinterSendCommand(printer, "third", "t"),
+              platform::kPMServerCommunicationFailed);
     EXPECT_EQ(sender->sent().size(), 2u);
 }
 
 TEST(PrintingManager, SendNeedsASenderAndAQueue) {
     auto sender = std::make_shared<MemoryCommandSender>();
-    EXPECT_FALSE(platform::PMPrinterSendCommand(PMPrinter("office", nullptr), "x", "t"));
-    EXPECT_FALSE(platform::PMPrinterSendCommand(PMPrinter("", sender), "x", "t"));
+    EXPECT_EQ(platform::PMPrinterSendCommand(PMPrinter("office", nullptr), "x", "t"),
+              kPMInvalidParameter);
+    EXPECT_EQ(platform::PMPrinterSendCommand(PMPrinter("", sender), "x", "t"), kPMInvalidParameter);
     EXPECT_TRUE(sender->sent().empty());
     EXPECT_EQ(PMPrinter("office", sender).className(), "PMPrinter");
 }
@@ -78,14 +82,15 @@ TEST(PrintingManager, CupsBackEndAnswersFailureWhenNothingListens) {
     // Port 1 on the loopback address: the connection is refused at once.
     ScopedEnv server("CUPS_SERVER", "127.0.0.1:1");
     platform::CupsCommandSender sender;
-    EXPECT_FALSE(sender.sendCommand("office", "AutoConfigure\n", "Auto Configure"));
+    EXPECT_EQ(sender.sendCommand("office", "AutoConfigure\n", "Auto Configure"),
+              platform::kPMServerCommunicationFailed);
     EXPECT_FALSE(sender.lastError().empty());
 }
 
 TEST(PrintingManager, CupsBackEndRefusesUnusableQueueNamesBeforeConnecting) {
     ScopedEnv server("CUPS_SERVER", "127.0.0.1:1");
     platform::CupsCommandSender sender;
-    EXPECT_FALSE(sender.sendCommand("../admin", "x", "t"));
+    EXPECT_EQ(sender.sendCommand("../admin", "x", "t"), kPMInvalidParameter);
     EXPECT_EQ(sender.lastError(), "unusable queue name");
 }
 
