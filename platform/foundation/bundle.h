@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/foundation/object.h"
+#include "platform/foundation/plist.h"
 
 #include <map>
 #include <memory>
@@ -47,6 +48,18 @@ public:
     // folders; "" when missing or when name or type holds "/" or "..", or subdirectory "..".
     std::string pathForResource(const std::string& name, const std::string& type,
                                 const std::string& subdirectory = "") const;
+
+    // The Info dictionary: "Contents/Info.plist", else "Info.plist" at the top (at most 1 MiB);
+    // nothing when neither reads as a dictionary property list.
+    std::optional<PropertyListDictionary> infoDictionary() const;
+    // The text value of an Info dictionary key; nothing when absent or not a text.
+    std::optional<std::string> infoText(const std::string& key) const;
+
+    // The bundle of the loaded module (program or shared object) that holds the address: the
+    // folder of the module's file (dladdr). nullptr when no module holds it.
+    static std::shared_ptr<Bundle> bundleForAddress(const void* address);
+    // The file path of the loaded module that holds the address; "" when none does.
+    static std::string modulePathForAddress(const void* address);
 
     // Language folder names tried in order: the current locale's identifier ("de_DE"), its
     // language ("de"), then "en", "English" and "Base".

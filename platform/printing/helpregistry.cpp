@@ -14,28 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Most bytes of an Info.plist we read; real ones are a few kilobytes.
-constexpr std::uintmax_t kMaxInfoPlistBytes = 1u << 20;
-
-std::optional<PropertyListDictionary> readDictionary(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxInfoPlistBytes ||
-        error) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        return std::nullopt;
-    }
-    auto plist = propertyListFromData(bytes.str());
-    if (!plist || plist->dictionary() == nullptr) {
-        return std::nullopt;
-    }
-    return *plist->dictionary();
-}
-
 // A text that fits one field of a registry line.
 bool isOneLineText(const std::string& text) {
     return !text.empty() && text.find_first_of("\t\r\n") == std::string::npos;
@@ -64,11 +42,7 @@ std::string bookFolderPath(const Bundle& bundle, const std::string& folder) {
 } // namespace
 
 std::optional<PropertyListDictionary> bundleInfoDictionary(const Bundle& bundle) {
-    const fs::path root(bundle.bundlePath());
-    if (auto info = readDictionary(root / "Contents" / "Info.plist")) {
-        return info;
-    }
-    return readDictionary(root / "Info.plist");
+    return bundle.infoDictionary();
 }
 
 std::shared_ptr<HelpManager> HelpManager::sharedHelpManager() {
