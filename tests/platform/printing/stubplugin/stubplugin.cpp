@@ -5,6 +5,10 @@
 //   QZStubChain=<key>=<choice>   panel Beta asks for that choice when told of a change;
 //   QZStubStop=<panel>           that panel answers false to shouldPrint;
 //   QZStubSaved                  written by Alpha when it saves ("Alpha saved").
+// Each panel's view holds a label and a button "Letter" that asks for PageSize=Letter.
+#include "platform/appkit/button.h"
+#include "platform/appkit/textfield.h"
+#include "platform/appkit/view.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/classregistry.h"
 #include "platform/foundation/systemlog.h"
@@ -38,7 +42,7 @@ void askChoice(HostCallback& callback, const std::string& who, const std::string
     note(who + " asked " + request + (granted ? " granted" : " refused"));
 }
 
-class StubPanel : public Object, public PDEPanel {
+class StubPanel : public Object, public PDEPanel, public std::enable_shared_from_this<StubPanel> {
 public:
     StubPanel(std::string name, std::vector<std::string> keys,
               std::shared_ptr<HostCallback> callback)
@@ -49,8 +53,20 @@ public:
     std::string panelKind() override { return "org.quorvane.stub." + name_; }
     std::shared_ptr<NSView> panelView() override {
         note(name_ + " panelView");
-        return nullptr;
+        if (!view_) {
+            view_ = std::make_shared<NSView>(NSMakeRect(0, 0, 320, 100));
+            auto label = NSTextField::labelWithString(name_ + " panel");
+            label->setFrame(NSMakeRect(20, 60, 200, 20));
+            view_->addSubview(label);
+            auto button = NSButton::buttonWithTitle(
+                "Letter", std::static_pointer_cast<Object>(shared_from_this()), "chooseLetter:");
+            button->setFrame(NSMakeRect(20, 20, 100, 26));
+            view_->addSubview(button);
+        }
+        return view_;
     }
+    // The button's action.
+    void chooseLetter() { askChoice(*callback_, name_, "PageSize=Letter"); }
     void willShow() override { note(name_ + " willShow"); }
     bool shouldHide() override {
         note(name_ + " shouldHide");
@@ -92,7 +108,21 @@ private:
     std::string name_;
     std::vector<std::string> keys_;
     std::shared_ptr<HostCallback> callback_;
+    std::shared_ptr<NSView> view_;
 };
+
+const ClassRegistrar panelRegistrar(ClassDescription{
+    .name = "QZStubPDEPanel",
+    .baseName = RootClassName,
+    .factory = {},
+    .properties = {},
+    .actions = {ActionDescriptor{"chooseLetter:",
+                                 [](Object& object, const std::shared_ptr<Object>&) {
+                                     if (auto* panel = dynamic_cast<StubPanel*>(&object)) {
+                                         panel->chooseLetter();
+                                     }
+                                 }}},
+    .initialize = {}});
 
 class StubPlugIn : public Object, public PDEPlugIn {
 public:
