@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,22 @@ bool runCommand(Dialog& dialog, const Command& command, std::string& error) {
             }
             std::printf("%s\n", path.c_str());
         }
+        return true;
+    }
+    if (command.verb == "summary") {
+        for (std::size_t i = 0; i < host.panels().size(); ++i) {
+            const auto& panel = host.panels()[i];
+            std::optional<PropertyListDictionary> summary;
+            (void)host.callInPanel(i, [&](PDEPanel& p) { summary = p.summaryInfo(); });
+            for (const auto& [title, value] : summary.value_or(PropertyListDictionary())) {
+                std::printf("%s: %s = %s\n", panel->panelName().c_str(), title.c_str(),
+                            value.string() != nullptr ? value.string()->c_str() : "");
+            }
+        }
+        return true;
+    }
+    if (command.verb == "help") {
+        std::printf("%s\n", host.shouldShowHelp() ? "host help" : "panel help");
         return true;
     }
     if (command.verb == "options") {

@@ -71,13 +71,14 @@ TEST_F(PdeHostCupsd, RunsAScriptThenItsCommandLineAndPrintsWithTheDialogsOptions
                                           "press Letter\n"
                                           "setting QZStubNote two words\n"
                                           "orientation reverse-portrait\n";
-    const auto result =
-        pdehost({"-f", work.file("script"), "hostq", bundle(), "marked PageSize", "copies 2",
-                 "png " + work.file("png"), "options", "print " + work.file("doc.txt") + " doc"});
+    const auto result = pdehost({"-f", work.file("script"), "hostq", bundle(), "marked PageSize",
+                                 "copies 2", "png " + work.file("png"), "summary", "help",
+                                 "options", "print " + work.file("doc.txt") + " doc"});
     ASSERT_TRUE(result.ok()) << result.err;
     EXPECT_THAT(result.out, StartsWith("1\tAlpha\torg.quorvane.stub.Alpha\n"
                                        "2\tBeta\torg.quorvane.stub.Beta\n"
                                        "PageSize=Letter\n"));
+    EXPECT_THAT(result.out, HasSubstr("Alpha: Alpha = summary\nBeta: Beta = summary\nhost help\n"));
     EXPECT_THAT(result.out, HasSubstr("QZStubNote=two\\ words"));
     EXPECT_THAT(result.out, HasSubstr("orientation-requested=6"));
     EXPECT_THAT(result.out, HasSubstr("job "));
