@@ -36,7 +36,7 @@ bool MemoryHostCallback::willChangePPDOptionKeyValue(const std::string& key,
 
 PPDOptionObserver::~PPDOptionObserver() = default;
 
-PPDOptionObservers::BusyScope::BusyScope(PPDOptionObservers& owner, const void* panel)
+PPDOptionObservers::BusyScope::BusyScope(PPDOptionObservers& owner, const PPDOptionObserver* panel)
     : owner_(owner) {
     owner_.busy_.push_back(panel);
 }
@@ -45,7 +45,7 @@ PPDOptionObservers::BusyScope::~BusyScope() {
     owner_.busy_.pop_back();
 }
 
-bool PPDOptionObservers::isBusy(const void* panel) const {
+bool PPDOptionObservers::isBusy(const PPDOptionObserver* panel) const {
     return std::find(busy_.begin(), busy_.end(), panel) != busy_.end();
 }
 

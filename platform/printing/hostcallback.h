@@ -98,7 +98,7 @@ public:
     // Marks a panel busy for the life of the scope.
     class BusyScope {
     public:
-        BusyScope(PPDOptionObservers& owner, const void* panel);
+        BusyScope(PPDOptionObservers& owner, const PPDOptionObserver* panel);
         ~BusyScope();
         BusyScope(const BusyScope&) = delete;
         BusyScope& operator=(const BusyScope&) = delete;
@@ -115,11 +115,11 @@ public:
     // while it is told.
     void tell(const std::string& key, const std::string& choice);
     // Whether the panel is busy now.
-    [[nodiscard]] bool isBusy(const void* panel) const;
+    [[nodiscard]] bool isBusy(const PPDOptionObserver* panel) const;
 
 private:
     std::vector<std::weak_ptr<PPDOptionObserver>> observers_;
-    std::vector<const void*> busy_;
+    std::vector<const PPDOptionObserver*> busy_;
 };
 
 // The host callback of a print dialog for one queue of a scheduler: the queue's PPD is fetched
