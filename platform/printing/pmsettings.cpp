@@ -202,8 +202,10 @@ PMStatus PMPageFormatCreateWithDataRepresentation(const std::string& data,
         return kPMInvalidParameter;
     }
     auto format = std::make_shared<PMPageFormat>();
+    // Range-checked before the conversion: a huge or non-finite number is no orientation.
     const auto orientation = numberOf(*root, kOrientationKey);
-    if (!orientation || !isOrientation(static_cast<PMOrientation>(*orientation))) {
+    if (!orientation || !(*orientation >= kPMPortrait && *orientation <= kPMReverseLandscape) ||
+        *orientation != std::floor(*orientation)) {
         return kPMInvalidParameter;
     }
     format->setOrientation(static_cast<PMOrientation>(*orientation));

@@ -102,6 +102,10 @@ TEST(PageFormatCalls, AllFourOrientationsRoundTripThroughTheDataRepresentation) 
     for (const std::string& bad :
          {std::string("not xml"), std::string("<plist><array/></plist>"),
           std::string("<plist version=\"1.0\"><dict><key>orientation</key><integer>9</integer>"
+                      "</dict></plist>"),
+          std::string("<plist version=\"1.0\"><dict><key>orientation</key><real>1e300</real>"
+                      "</dict></plist>"),
+          std::string("<plist version=\"1.0\"><dict><key>orientation</key><real>2.5</real>"
                       "</dict></plist>")}) {
         EXPECT_EQ(PMPageFormatCreateWithDataRepresentation(bad, &none), kPMInvalidParameter);
         EXPECT_EQ(none, nullptr);
