@@ -182,7 +182,10 @@ bool runCommand(Dialog& dialog, const Command& command, std::string& error) {
         return true;
     }
     if (command.verb == "choose") {
-        const auto [key, choice] = splitWord(rest);
+        // Plain names: clang 14, which builds the fuzz targets, cannot capture bindings.
+        const auto parts = splitWord(rest);
+        const std::string& key = parts.first;
+        const std::string& choice = parts.second;
         bool granted = false;
         (void)host.callInPanel(host.shownPanel(), [&](PDEPanel&) {
             granted = callback.willChangePPDOptionKeyValue(key, choice);
