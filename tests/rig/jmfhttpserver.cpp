@@ -302,6 +302,8 @@ void JmfHttpServer::answer(int fd, JmfRequest& request) {
         return;
     } else if (mode == JmfMode::Http500) {
         status = 500;
+    } else if (mode == JmfMode::NotFound) {
+        status = 404;
     } else if (mode == JmfMode::Garbage) {
         static constexpr char garbage[] = "\x01\x02garbage <<<not xml>>> \xff\xfe";
         body.assign(garbage, sizeof garbage - 1);

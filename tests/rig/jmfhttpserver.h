@@ -1,7 +1,7 @@
 // The simulated printer's JMF endpoint: a small HTTP/1.1 server on port 80 of its loopback
 // address that answers POST /webJmf with the bytes of a JMF response file, or fails on purpose
-// (HTTP 500, garbage, an empty body, a stall, a slow drip) so the device query's failure paths
-// can be tried.
+// (HTTP 500 or 404, garbage, an empty body, a stall, a slow drip) so the device query's failure
+// paths can be tried.
 #pragma once
 
 #include "tests/rig/rigsupport.h"
@@ -29,6 +29,7 @@ inline constexpr const char* JmfContentType = "application/vnd.cip4-jmf+xml";
 enum class JmfMode {
     Normal,    // 200 with the response file's bytes
     Http500,   // 500 Internal Server Error
+    NotFound,  // 404 Not Found, as a printer without the JMF endpoint answers
     Garbage,   // 200 with bytes that are not XML
     EmptyBody, // 200 with Content-Length: 0
     Stall,     // reads the request and never answers until stopped
