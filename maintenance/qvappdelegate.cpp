@@ -1,0 +1,139 @@
+// Launch, auto-configuration and error sheet of papercabinet.
+#include "maintenance/qvappdelegate.h"
+
+#include "model/database/metadata.h"
+#include "model/ppd/ppd.h"
+#include "platform/appkit/alert.h"
+#include "platform/appkit/registration.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/keyvalue.h"
+#include "platform/foundation/systemlog.h"
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+// The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
+// driver.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#ifndef QZ_PAPERCABINET_BUNDLE_DIR
+#error "QZ_PAPERCABINET_BUNDLE_DIR must name the installed application bundle"
+#endif
+
+namespace qz {
+
+namespace {
+
+const platform::ClassRegistrar registrar(platform::describeClass<QVAppDelegate>(
+    "QVAppDelegate", "NSObject",
+    {
+        platform::property<QVAppDelegate>("window", &QVAppDelegate::window,
+                                          &QVAppDelegate::setWindow),
+        platform::property<QVAppDelegate>("updateWindow", &QVAppDelegate::updateWindow,
+                                          &QVAppDelegate::setUpdateWindow),
+        platform::property<QVAppDelegate>("queueName", &QVAppDelegate::queueName,
+                                          &QVAppDelegate::setQueueName),
+    },
+    {
+        platform::action<QVAppDelegate>("autoconfigure:", &QVAppDelegate::autoconfigure),
+        platform::action<QVAppDelegate>("cancel:", &QVAppDelegate::cancel),
+    }));
+
+// Opens the queue's PPD as the scheduler gives it; nullptr (logged) when it cannot.
+ppd_file_t* openQueuePPD(const std::string& queueName) {
+    const char* path = cupsGetPPD(queueName.c_str());
+    if (path == nullptr) {
+        platform::systemLog("Cannot get the PPD of %s: %s", queueName.c_str(),
+                            cupsLastErrorString());
+        return nullptr;
+    }
+    ppd_file_t* ppd = ppdOpenFile(path);
+    unlink(path);
+    if (ppd == nullptr) {
+        platform::systemLog("Cannot read the PPD of %s", queueName.c_str());
+    }
+    return ppd;
+}
+
+} // namespace
+
+std::shared_ptr<platform::Bundle> papercabinetBundle() {
+    return std::make_shared<platform::Bundle>(QZ_PAPERCABINET_BUNDLE_DIR);
+}
+
+QVAppDelegate::QVAppDelegate(std::shared_ptr<AutoConfigureServices> services,
+                             std::shared_ptr<platform::Bundle> bundle)
+    : services_(services ? std::move(services)
+                         : std::make_shared<SystemAutoConfigureServices>()),
+      bundle_(bundle ? std::move(bundle) : papercabinetBundle()),
+      metadata_(Metadata::alloc()) {}
+
+QVAppDelegate::~QVAppDelegate() {
+    if (ppdFile_ != nullptr) {
+        if (metadata_ && metadata_->ppdObject() && metadata_->ppdObject()->ppdFile() == ppdFile_) {
+            metadata_->initWithCapsDB(nullptr, nullptr, metadata_->bundle(), nullptr, nullptr,
+                                      nullptr);
+        }
+        ppdClose(ppdFile_);
+    }
+}
+
+void QVAppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
+    const std::vector<std::string>& parameters = platform::NSApp()->arguments();
+    if (parameters.empty()) {
+        return;
+    }
+    queueName_ = parameters.front();
+    ppdFile_ = openQueuePPD(queueName_);
+    metadata_->initWithCapsDB(nullptr, nullptr, bundle_,
+                              ppdFile_ != nullptr ? PPD::ppdWithPPDStruct(ppdFile_) : nullptr,
+                              nullptr, nullptr);
+}
+
+void QVAppDelegate::autoconfigure(const std::shared_ptr<platform::Object>&) {
+    lastError_.reset();
+    if (const std::shared_ptr<platform::NSWindow> update = updateWindow()) {
+        update->makeKeyAndOrderFront(nullptr);
+    }
+    const std::weak_ptr<QVAppDelegate> weak = weak_from_this();
+    AutoConfigureView view{[weak] {
+                               if (const auto self = weak.lock()) {
+                                   if (const auto update = self->updateWindow()) {
+                                       update->orderOut(nullptr);
+                                   }
+                               }
+                           },
+                           [weak](AutoConfigureError reason) {
+                               if (const auto self = weak.lock()) {
+                                   self->showAlertSheet(reason);
+                               }
+                           }};
+    lastJobId_ = startAutoConfiguration(queueName_, services_, view, timing_);
+}
+
+void QVAppDelegate::cancel(const std::shared_ptr<platform::Object>&) {
+    requestJobMonitorStop();
+}
+
+void QVAppDelegate::showAlertSheet(AutoConfigureError reason) {
+    lastError_ = reason;
+    auto alert = std::make_shared<platform::NSAlert>();
+    alert->addButtonWithTitle(bundle_->localizedString(kOkKey, ""));
+    alert->setMessageText(bundle_->localizedString(kGetPrinterInfoErrorKey, ""));
+    if (reason == AutoConfigureError::noDeviceHost) {
+        alert->setInformativeText(bundle_->localizedString(kNoDeviceHostKey, ""));
+    }
+    alert->setAlertStyle(platform::NSAlertStyle::Warning);
+    const std::shared_ptr<platform::NSWindow> main = window();
+    if (!main) {
+        (void)alert->runModal();
+        return;
+    }
+    alert->beginSheetModalForWindow(main, [](platform::NSModalResponse response) {
+        if (response == platform::NSAlertSecondButtonReturn) {
+            platform::systemLog("end");
+        }
+    });
+}
+
+} // namespace qz
