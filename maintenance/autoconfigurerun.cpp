@@ -5,6 +5,8 @@
 #include "devquery/queueprobe.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/systemlog.h"
+#include "platform/printing/hostcallback.h"
+#include "platform/printing/printingmanager.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,17 +60,13 @@ std::string writeCommandFile(const std::string& text) {
 AutoConfigureServices::~AutoConfigureServices() = default;
 
 std::optional<std::string> SystemAutoConfigureServices::deviceURI(const std::string& queueName) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.c_str(), nullptr);
-    if (dest == nullptr) {
+    const std::shared_ptr<platform::PMPrinter> printer =
+        platform::PMPrinterCreateFromPrinterID(queueName);
+    std::string uri;
+    if (!printer || platform::PMPrinterCopyDeviceURI(printer.get(), &uri) != platform::kPMNoError) {
         return std::nullopt;
     }
-    const char* uri = cupsGetOption("device-uri", dest->num_options, dest->options);
-    std::optional<std::string> result;
-    if (uri != nullptr) {
-        result = uri;
-    }
-    cupsFreeDests(1, dest);
-    return result;
+    return uri;
 }
 
 std::string SystemAutoConfigureServices::capabilities(const std::string& host) {

@@ -1,6 +1,7 @@
 // The custom paper window's start, selection, unit change, row edit and send.
 #include "maintenance/custompapertablecontroller.h"
 
+#include "maintenance/queueppd.h"
 #include "model/ppd/custompaperppdstore.h"
 #include "model/ppd/ppd.h"
 #include "platform/appkit/alert.h"
@@ -11,8 +12,6 @@
 #include "platform/printing/hostcallback.h"
 
 #include <array>
-#include <cups/cups.h>
-#include <unistd.h>
 
 // The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
 // driver.
@@ -71,16 +70,7 @@ void CustomPaperTableController::awakeFromNib() {
     if (window) {
         window->setDelegate(shared_from_this());
     }
-    if (platform::isUsableQueueName(queueName_)) {
-        if (const char* path = cupsGetPPD(queueName_.c_str())) {
-            ppdFile_ = ppdOpenFile(path);
-            unlink(path);
-        }
-        if (ppdFile_ == nullptr) {
-            platform::systemLog("Cannot read the PPD of %s: %s", queueName_.c_str(),
-                                cupsLastErrorString());
-        }
-    }
+    ppdFile_ = openQueuePPD(queueName_);
     ppd_ = ppdFile_ != nullptr ? PPD::ppdWithPPDStruct(ppdFile_) : nullptr;
     QV_loadCustomPapers();
     currentUnit_ = table_->unit(0);

@@ -1,6 +1,7 @@
 // Launch, auto-configuration and error sheet of papercabinet.
 #include "maintenance/qvappdelegate.h"
 
+#include "maintenance/queueppd.h"
 #include "model/database/metadata.h"
 #include "model/ppd/ppd.h"
 #include "platform/appkit/alert.h"
@@ -9,8 +10,6 @@
 #include "platform/foundation/keyvalue.h"
 #include "platform/foundation/systemlog.h"
 
-#include <cups/cups.h>
-#include <unistd.h>
 
 // The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
 // driver.
@@ -38,22 +37,6 @@ const platform::ClassRegistrar registrar(platform::describeClass<QVAppDelegate>(
         platform::action<QVAppDelegate>("autoconfigure:", &QVAppDelegate::autoconfigure),
         platform::action<QVAppDelegate>("cancel:", &QVAppDelegate::cancel),
     }));
-
-// Opens the queue's PPD as the scheduler gives it; nullptr (logged) when it cannot.
-ppd_file_t* openQueuePPD(const std::string& queueName) {
-    const char* path = cupsGetPPD(queueName.c_str());
-    if (path == nullptr) {
-        platform::systemLog("Cannot get the PPD of %s: %s", queueName.c_str(),
-                            cupsLastErrorString());
-        return nullptr;
-    }
-    ppd_file_t* ppd = ppdOpenFile(path);
-    unlink(path);
-    if (ppd == nullptr) {
-        platform::systemLog("Cannot read the PPD of %s", queueName.c_str());
-    }
-    return ppd;
-}
 
 } // namespace
 
