@@ -18,6 +18,7 @@
 #include "platform/foundation/locale.h"
 #include "platform/printing/hostcallback.h"
 #include "qz/resourcepaths.h"
+#include "tests/rig/childprocess.h"
 #include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/filetext.h"
 #include "tests/rig/privatecupsd.h"
@@ -26,6 +27,7 @@
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+#include <algorithm>
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <gmock/gmock.h>
@@ -33,6 +35,9 @@
 
 #ifndef QZ_CAPSQUERY_PATH
 #error "QZ_CAPSQUERY_PATH must name the built capsquery"
+#endif
+#ifndef QZ_PAPERCABINET_PATH
+#error "QZ_PAPERCABINET_PATH must name the built papercabinet"
 #endif
 
 namespace {
@@ -226,6 +231,33 @@ TEST_F(PapercabinetCupsd, EditedPaperTableReachesThePpdAndReadsBackThroughTheLoa
                   e.choiceText);
     }
     ppdClose(stored);
+}
+
+TEST_F(PapercabinetCupsd, TheProgramStartsForAQueueFromTheCommandLine) {
+    const std::vector<std::string> env = cupsd_->childEnvironment();
+    const std::string program = QZ_PAPERCABINET_PATH;
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{program}, {program, "-x", kQueue}, {program, kQueue, "other"},
+          {program, "bad/queue"}}) {
+        const rig::ProcessResult bad = rig::runProgram(argv, env);
+        EXPECT_EQ(bad.exitCode, 1) << argv.size();
+        EXPECT_THAT(bad.err, HasSubstr("usage: papercabinet [-a] queue"));
+        EXPECT_TRUE(bad.out.empty());
+    }
+
+    const rig::ProcessResult list = rig::runProgram({program, kQueue}, env);
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 10) << list.out;
+    EXPECT_THAT(list.out, HasSubstr("\tmm\t210.0\t297.0\n"));
+
+    const rig::ProcessResult unknown = rig::runProgram({program, "-a", "noSuchQueue"}, env);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_THAT(unknown.err, HasSubstr("ERROR: "));
+
+    const rig::ProcessResult run = rig::runProgram({program, "-a", kQueue}, env, 90s);
+    EXPECT_EQ(run.exitCode, 0) << run.err << cupsd_->errorLog();
+    EXPECT_THAT(run.out, HasSubstr("completed"));
+    EXPECT_THAT(cupsd_->queuePpd(kQueue), HasSubstr("*QZMedia"));
 }
 
 } // namespace
