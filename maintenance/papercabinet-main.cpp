@@ -1,6 +1,7 @@
 // papercabinet started from the command line for one queue: without options it opens the queue
 // and lists its custom paper table; with -a it runs the queue's auto-configuration and waits for
 // its job, answering 0 only when the job completed.
+#include "base/driverlog.h"
 #include "maintenance/papercabinetwindows.h"
 #include "maintenance/qvappdelegate.h"
 #include "model/ppd/custompaperppdstore.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         return usage();
     }
 
+    qz::loadLogLevel();
     const std::shared_ptr<platform::NSApplication> app = platform::NSApp();
     app->setArguments({queue});
     auto delegate = std::make_shared<qz::QVAppDelegate>();
