@@ -9,12 +9,14 @@ namespace {
 
 using platform::NSMakeRect;
 
-std::shared_ptr<platform::NSTextField> label(const std::shared_ptr<platform::NSView>& parent,
-                                             platform::NSRect frame, const std::string& text) {
-    auto field = platform::NSTextField::labelWithString(text);
-    field->setFrame(frame);
-    parent->addSubview(field);
-    return field;
+// A label of the bundle's text for the key (none: the controller sets it), labelling view.
+std::shared_ptr<QVLabel> label(const std::shared_ptr<platform::NSView>& parent,
+                               platform::NSRect frame, const std::string& key,
+                               const std::shared_ptr<platform::NSView>& view,
+                               const std::shared_ptr<platform::Bundle>& bundle) {
+    auto made = QVLabel::labelWithItemName(key, view, bundle, frame);
+    parent->addSubview(made);
+    return made;
 }
 
 std::shared_ptr<platform::NSButton> button(const std::shared_ptr<platform::NSView>& parent,
@@ -57,18 +59,20 @@ PapercabinetWindows buildPapercabinetWindows(const std::shared_ptr<QVAppDelegate
     w.paperController = std::make_shared<CustomPaperTableController>(bundle);
     CustomPaperTableController& c = *w.paperController;
     c.window = w.mainWindow;
-    label(content, NSMakeRect(20, 220, 120, 20), text("custompapersize_setting_name"));
     c.viewName = std::make_shared<platform::NSTextField>(NSMakeRect(150, 220, 300, 22));
     content->addSubview(c.viewName);
-    label(content, NSMakeRect(20, 185, 120, 20), text("custompapersize_setting_unit"));
+    label(content, NSMakeRect(20, 220, 120, 20), "custompapersize_setting_name", c.viewName,
+          bundle);
     c.viewMeasurementUnit = std::make_shared<platform::NSPopUpButton>(NSMakeRect(150, 182, 120, 26));
     c.viewMeasurementUnit->setTarget(w.paperController);
     c.viewMeasurementUnit->setAction("updateUnit:");
     content->addSubview(c.viewMeasurementUnit);
-    c.widthLabel = label(content, NSMakeRect(20, 150, 200, 20), "");
+    label(content, NSMakeRect(20, 185, 120, 20), "custompapersize_setting_unit",
+          c.viewMeasurementUnit, bundle);
     c.viewWidth = sizeField(content, NSMakeRect(230, 150, 90, 22), w.widthStepper);
-    c.lengthLabel = label(content, NSMakeRect(20, 115, 200, 20), "");
+    c.widthLabel = label(content, NSMakeRect(20, 150, 200, 20), "", c.viewWidth, bundle);
     c.viewHeight = sizeField(content, NSMakeRect(230, 115, 90, 22), w.heightStepper);
+    c.lengthLabel = label(content, NSMakeRect(20, 115, 200, 20), "", c.viewHeight, bundle);
     w.modifyButton = button(content, NSMakeRect(20, 70, 100, 32),
                             text("custompapersize_setting_modify"), w.paperController, "modifyRow:");
     w.sendButton = button(content, NSMakeRect(130, 70, 100, 32), text("custompapersize_setting_send"),
@@ -81,7 +85,7 @@ PapercabinetWindows buildPapercabinetWindows(const std::shared_ptr<QVAppDelegate
     w.updateWindow = std::make_shared<platform::NSWindow>(NSMakeRect(0, 0, 320, 100));
     w.updateWindow->setTitle(text("uty_autoconfigure"));
     const std::shared_ptr<platform::NSView> updateContent = w.updateWindow->contentView();
-    label(updateContent, NSMakeRect(20, 60, 280, 20), text("uty_autoconfigure_running"));
+    label(updateContent, NSMakeRect(20, 60, 280, 20), "uty_autoconfigure_running", nullptr, bundle);
     w.cancelButton =
         button(updateContent, NSMakeRect(200, 16, 100, 32), text("cancel"), delegate, "cancel:");
 

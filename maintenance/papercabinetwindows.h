@@ -5,6 +5,7 @@
 
 #include "maintenance/custompapertablecontroller.h"
 #include "maintenance/qvappdelegate.h"
+#include "maintenance/qvlabel.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/stepper.h"
 

@@ -171,6 +171,25 @@ TEST_F(Papercabinet, AFailedSendKeepsTheWindowAndSaysSo) {
     EXPECT_TRUE(sender_->sent().empty());
 }
 
+TEST_F(Papercabinet, LabelsTakeTheirTextsAndNameTheirControls) {
+    qz::PapercabinetWindows w = open();
+    auto& c = *w.paperController;
+    const auto name = c.viewName->accessibilityTitleUIElement();
+    const auto label = std::dynamic_pointer_cast<qz::QVLabel>(name);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->stringValue(), "Name");
+    EXPECT_FALSE(label->acceptsFirstResponder());
+    EXPECT_EQ(label->accessibilityServesAsTitleForUIElements(),
+              std::vector<std::shared_ptr<platform::NSView>>{c.viewName});
+    const auto width = std::dynamic_pointer_cast<qz::QVLabel>(c.widthLabel);
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->view(), c.viewWidth);
+    // Left-aligned labels fit their text.
+    const double narrow = width->frame().size.width;
+    width->setStringValue("A much longer label text than the one before");
+    EXPECT_GT(width->frame().size.width, narrow);
+}
+
 TEST_F(Papercabinet, AnUnknownQueueShowsTheErrorAtOnce) {
     qz::PapercabinetWindows w = open();
     UiDriver ui(w.mainWindow);
