@@ -11,6 +11,7 @@
 #include "platform/foundation/systemlog.h"
 #include "platform/printing/hostcallback.h"
 
+#include <algorithm>
 #include <array>
 
 // The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
@@ -76,7 +77,68 @@ void CustomPaperTableController::awakeFromNib() {
     currentUnit_ = table_->unit(0);
     customSizeRange_ = CustomSizeRange::fromBundle(bundle_.get(), kCustomSizeRangeResource);
     QV_initializeUnitPopUp();
+    QV_initializeTable();
+}
+
+void CustomPaperTableController::QV_initializeTable() {
+    if (!viewTable) {
+        selectRow(0);
+        return;
+    }
+    viewTable->setAllowsMultipleSelection(false);
+    viewTable->setAllowsEmptySelection(false);
+    viewTable->setAllowsColumnSelection(false);
+    QV_initTableColumns();
+    viewTable->setDataSource(shared_from_this());
+    viewTable->setDelegate(shared_from_this());
+    viewTable->reloadData();
     selectRow(0);
+    QV_initTableColumnWidths();
+}
+
+void CustomPaperTableController::QV_initTableColumns() {
+    while (!viewTable->tableColumns().empty()) {
+        viewTable->removeTableColumn(viewTable->tableColumns().front());
+    }
+    const auto store = CustomPaperPPDStore::storeWithPPD(nullptr);
+    for (std::size_t i = 0; i < store->orderedKeys().size(); ++i) {
+        auto column = std::make_shared<platform::NSTableColumn>(store->orderedKeys()[i]);
+        column->setTitle(localized(store->titleKeys()[i]));
+        viewTable->addTableColumn(column);
+    }
+}
+
+void CustomPaperTableController::QV_initTableColumnWidths() {
+    viewTable->setColumnAutoresizingStyle(platform::NSTableViewColumnAutoresizingStyle::None);
+    for (const auto& column : viewTable->tableColumns()) {
+        double width = column->headerCell()->cellSize().width;
+        for (std::size_t row = 0; row < table_->numberOfRows(); ++row) {
+            platform::NSTextFieldCell cell(tableViewObjectValue(column->identifier(), row));
+            width = std::max(width, cell.cellSize().width);
+        }
+        column->setWidth(width + 10);
+    }
+}
+
+long CustomPaperTableController::numberOfRowsInTableView(platform::NSTableView&) {
+    return table_ ? static_cast<long>(table_->numberOfRows()) : 0;
+}
+
+platform::ObjectValue CustomPaperTableController::tableViewObjectValueForTableColumn(
+    platform::NSTableView&, platform::NSTableColumn* tableColumn, long row) {
+    if (tableColumn == nullptr || row < 0) {
+        return platform::ObjectValue();
+    }
+    return platform::ObjectValue(platform::PropertyList(
+        tableViewObjectValue(tableColumn->identifier(), static_cast<std::size_t>(row))));
+}
+
+void CustomPaperTableController::tableViewSelectionDidChange(const platform::Notification&) {
+    const long row = viewTable ? viewTable->selectedRow() : -1;
+    if (row >= 0 && table_ && static_cast<std::size_t>(row) < table_->numberOfRows()) {
+        selectedRow_ = static_cast<std::size_t>(row);
+        QV_onSelectionDidChange();
+    }
 }
 
 void CustomPaperTableController::QV_loadCustomPapers() {
@@ -105,6 +167,13 @@ std::string CustomPaperTableController::tableViewObjectValue(const std::string& 
 void CustomPaperTableController::selectRow(std::size_t row) {
     if (!table_ || row >= table_->numberOfRows()) {
         return;
+    }
+    if (viewTable && viewTable->selectedRow() != static_cast<long>(row)) {
+        // The table's selection notice fills the fields.
+        viewTable->selectRowIndexes(platform::IndexSet(row), false);
+        if (selectedRow_ == row) {
+            return;
+        }
     }
     selectedRow_ = row;
     QV_onSelectionDidChange();
@@ -183,6 +252,9 @@ void CustomPaperTableController::modifyRow(const std::shared_ptr<platform::Objec
                                          viewWidth->stringValue(), viewHeight->stringValue()};
     if (!table_->modifyRow(selectedRow_, edit)) {
         platform::systemLog("The custom paper row %zu was not changed", selectedRow_ + 1);
+    }
+    if (viewTable) {
+        viewTable->reloadData();
     }
 }
 

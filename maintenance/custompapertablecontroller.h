@@ -6,6 +6,7 @@
 #include "maintenance/custompapertable.h"
 #include "maintenance/restrictedtextfield.h"
 #include "platform/appkit/popupbutton.h"
+#include "platform/appkit/tableview.h"
 #include "platform/appkit/textfield.h"
 #include "platform/appkit/window.h"
 
@@ -30,6 +31,8 @@ inline constexpr const char* kCustomSizeRangeResource = "custompapersizerange";
 
 class CustomPaperTableController : public platform::Object,
                                    public platform::NSWindowDelegate,
+                                   public platform::NSTableViewDataSource,
+                                   public platform::NSTableViewDelegate,
                                    public std::enable_shared_from_this<CustomPaperTableController> {
 public:
     // A controller for the queue the running application was started for; texts and ranges
@@ -40,16 +43,21 @@ public:
     CustomPaperTableController& operator=(const CustomPaperTableController&) = delete;
     std::string className() const override { return "CustomPaperTableController"; }
 
-    // Opens the queue's PPD, loads its table and the ranges, fills the unit pop-up and selects
-    // the first row (the outlets must be set).
+    // Opens the queue's PPD, loads its table and the ranges, fills the unit pop-up, sets the
+    // table's columns up and selects the first row (the outlets must be set).
     void awakeFromNib();
 
     // The table's data source: ten rows, each cell the text its column shows for the row.
-    std::size_t numberOfRowsInTableView() const { return table_ ? table_->numberOfRows() : 0; }
+    long numberOfRowsInTableView(platform::NSTableView& tableView) override;
+    platform::ObjectValue tableViewObjectValueForTableColumn(platform::NSTableView& tableView,
+                                                             platform::NSTableColumn* tableColumn,
+                                                             long row) override;
     std::string tableViewObjectValue(const std::string& columnIdentifier, std::size_t row) const;
+    // The table's selection moved: the selected row's texts go into the fields.
+    void tableViewSelectionDidChange(const platform::Notification& notification) override;
     // The selected row (0 after the start).
     std::size_t selectedRow() const { return selectedRow_; }
-    // Selects a row as the table's selection change does: its texts go into the fields.
+    // Selects a row of the table (as a click does): its texts go into the fields.
     void selectRow(std::size_t row);
 
     // Actions.
@@ -64,6 +72,7 @@ public:
 
     // Outlets.
     std::shared_ptr<platform::NSWindow> window;
+    std::shared_ptr<platform::NSTableView> viewTable;
     std::shared_ptr<platform::NSTextField> viewName;
     std::shared_ptr<platform::NSPopUpButton> viewMeasurementUnit;
     std::shared_ptr<RestrictedTextField> viewWidth;
@@ -80,6 +89,9 @@ public:
 private:
     void QV_loadCustomPapers();
     void QV_initializeUnitPopUp();
+    void QV_initializeTable();
+    void QV_initTableColumns();
+    void QV_initTableColumnWidths();
     void QV_onSelectionDidChange();
     void showModifyWarning(const char* key);
     std::string localized(const std::string& key) const;

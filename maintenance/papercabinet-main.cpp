@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
 
     qz::loadLogLevel();
     const std::shared_ptr<platform::NSApplication> app = platform::NSApp();
-    app->setArguments({queue});
+    app->setArguments({std::string("-") + qz::kQueueParameter, queue});
     auto delegate = std::make_shared<qz::QVAppDelegate>();
     app->setDelegate(delegate);
     platform::setApplicationDelegate(delegate);

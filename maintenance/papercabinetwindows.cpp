@@ -52,13 +52,15 @@ PapercabinetWindows buildPapercabinetWindows(const std::shared_ptr<QVAppDelegate
     auto text = [&bundle](const char* key) { return bundle->localizedString(key, ""); };
     PapercabinetWindows w;
 
-    w.mainWindow = std::make_shared<platform::NSWindow>(NSMakeRect(0, 0, 480, 260));
+    w.mainWindow = std::make_shared<platform::NSWindow>(NSMakeRect(0, 0, 480, 440));
     w.mainWindow->setTitle(text("custompapersize_window_title"));
     const std::shared_ptr<platform::NSView> content = w.mainWindow->contentView();
 
     w.paperController = std::make_shared<CustomPaperTableController>(bundle);
     CustomPaperTableController& c = *w.paperController;
     c.window = w.mainWindow;
+    c.viewTable = std::make_shared<platform::NSTableView>(NSMakeRect(20, 260, 440, 160));
+    content->addSubview(c.viewTable);
     c.viewName = std::make_shared<platform::NSTextField>(NSMakeRect(150, 220, 300, 22));
     content->addSubview(c.viewName);
     label(content, NSMakeRect(20, 220, 120, 20), "custompapersize_setting_name", c.viewName,

@@ -62,11 +62,11 @@ QVAppDelegate::~QVAppDelegate() {
 }
 
 void QVAppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
-    const std::vector<std::string>& parameters = platform::NSApp()->arguments();
-    if (parameters.empty()) {
+    const std::optional<std::string> queue = platform::NSApp()->launchParameter(kQueueParameter);
+    if (!queue) {
         return;
     }
-    queueName_ = parameters.front();
+    queueName_ = *queue;
     ppdFile_ = openQueuePPD(queueName_);
     metadata_->initWithCapsDB(nullptr, nullptr, bundle_,
                               ppdFile_ != nullptr ? PPD::ppdWithPPDStruct(ppdFile_) : nullptr,

@@ -27,6 +27,8 @@ class Metadata;
 inline constexpr const char* kGetPrinterInfoErrorKey = "uty_getprinterinfo_error";
 inline constexpr const char* kOkKey = "ok";
 inline constexpr const char* kNoDeviceHostKey = "uty_nodevicehost_error";
+// The launch parameter that names the queue ("-prdt <queue>").
+inline constexpr const char* kQueueParameter = "prdt";
 
 class QVAppDelegate : public platform::Object,
                       public platform::NSApplicationDelegate,
@@ -42,8 +44,8 @@ public:
     QVAppDelegate& operator=(const QVAppDelegate&) = delete;
     std::string className() const override { return "QVAppDelegate"; }
 
-    // Takes the queue name from the application's launch parameters (the first one), opens the
-    // queue's PPD and initialises the shared context on it; with no parameter it does nothing.
+    // Takes the queue name from the launch parameter "prdt", opens the queue's PPD and
+    // initialises the shared context on it; without the parameter it does nothing.
     void applicationDidFinishLaunching(const platform::Notification& notification) override;
     bool applicationShouldTerminateAfterLastWindowClosed(platform::NSApplication&) override {
         return true;

@@ -82,7 +82,7 @@ protected:
     // Starts the application for the queue as its launch does, with its windows.
     void launch(qz::JobMonitorTiming timing = {200ms, 30s}) {
         const auto app = platform::NSApplication::sharedApplication();
-        app->setArguments({kQueue});
+        app->setArguments({"-prdt", kQueue});
         delegate_ = std::make_shared<qz::QVAppDelegate>(
             nullptr, std::make_shared<platform::Bundle>(std::string(qz::ResourcesSourceDir) +
                                                         "/papercabinet"));
@@ -116,6 +116,17 @@ protected:
     std::shared_ptr<qz::QVAppDelegate> delegate_;
     qz::PapercabinetWindows windows_;
 };
+
+TEST_F(PapercabinetCupsd, WithoutTheQueueParameterNothingIsOpened) {
+    const auto app = platform::NSApplication::sharedApplication();
+    app->setArguments({kQueue});
+    delegate_ = std::make_shared<qz::QVAppDelegate>();
+    app->setDelegate(delegate_);
+    app->finishLaunching();
+    EXPECT_EQ(delegate_->queueName(), "");
+    EXPECT_EQ(delegate_->ppdFile(), nullptr);
+    EXPECT_FALSE(qz::Metadata::sharedInstance()->ppdObject());
+}
 
 TEST_F(PapercabinetCupsd, AutoConfigurationCompletesAndTheUpdateWindowCloses) {
     launch();

@@ -171,6 +171,46 @@ TEST_F(Papercabinet, AFailedSendKeepsTheWindowAndSaysSo) {
     EXPECT_TRUE(sender_->sent().empty());
 }
 
+TEST_F(Papercabinet, TheTableShowsTheRowsAndItsSelectionFillsTheFields) {
+    platform::ScopedLocaleOverride locale(kGerman);
+    qz::PapercabinetWindows w = open();
+    UiDriver ui(w.mainWindow);
+    auto& c = *w.paperController;
+    const auto& table = c.viewTable;
+    ASSERT_EQ(table->numberOfColumns(), 4);
+    EXPECT_EQ(table->tableColumns()[0]->identifier(), "custompapersize_name_register");
+    EXPECT_EQ(table->tableColumns()[1]->identifier(), "custompapersize_setting_unit");
+    EXPECT_EQ(table->tableColumns()[2]->title(), "Width");
+    EXPECT_EQ(table->numberOfRows(), 10);
+    EXPECT_EQ(table->selectedRow(), 0);
+    EXPECT_FALSE(table->allowsEmptySelection());
+    EXPECT_FALSE(table->allowsMultipleSelection());
+    EXPECT_EQ(table->columnAutoresizingStyle(), platform::NSTableViewColumnAutoresizingStyle::None);
+    for (const auto& column : table->tableColumns()) {
+        EXPECT_GT(column->width(), column->headerCell()->cellSize().width) << column->identifier();
+    }
+
+    // Row 4 in inches, then chosen with a click: the fields show its name, unit and pair.
+    c.selectRow(4);
+    c.viewName->setStringValue("Tab");
+    ASSERT_TRUE(c.viewMeasurementUnit->chooseItemAtIndex(1));
+    ui.click(w.modifyButton);
+    EXPECT_EQ(table->objectValueAt(table->tableColumns()[2].get(), 4).propertyList()->string()
+                  ? *table->objectValueAt(table->tableColumns()[2].get(), 4).propertyList()->string()
+                  : "",
+              "8,27");
+    ui.clickRow(table, 0);
+    EXPECT_EQ(c.viewName->stringValue(), "Custom Paper Size 1");
+    EXPECT_EQ(c.currentUnit(), "mm");
+    ui.clickRow(table, 4);
+    EXPECT_EQ(c.selectedRow(), 4u);
+    EXPECT_EQ(c.viewName->stringValue(), "Tab");
+    EXPECT_EQ(c.viewMeasurementUnit->titleOfSelectedItem(), "inch");
+    EXPECT_EQ(c.viewWidth->stringValue(), "8,27");
+    EXPECT_EQ(c.viewHeight->stringValue(), "11,69");
+    EXPECT_EQ(c.widthLabel->stringValue(), "Width (3,94 - 13,00 inch)");
+}
+
 TEST_F(Papercabinet, LabelsTakeTheirTextsAndNameTheirControls) {
     qz::PapercabinetWindows w = open();
     auto& c = *w.paperController;
