@@ -107,7 +107,8 @@ int startAutoConfiguration(const std::string& queueName,
                             queueName.c_str(), uri ? uri->c_str() : "(none)");
         return fail(AutoConfigureError::noDeviceHost);
     }
-    const std::string path = writeCommandFile(autoConfigureCommandText(services->capabilities(host)));
+    const std::string path =
+        writeCommandFile(autoConfigureCommandText(services->capabilities(host)));
     if (path.empty()) {
         return fail(AutoConfigureError::tempFile);
     }

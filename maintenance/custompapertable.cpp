@@ -52,10 +52,18 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 // The built-in ranges: key path and integer, as the number fields read them.
 constexpr std::array<std::pair<const char*, long>, 12> kDefaultRanges = {{
-    {"width.min.mm", 1000},    {"width.max.mm", 3302},      {"width.min.inch", 394},
-    {"width.max.inch", 1300},  {"width.min.point", 2835},   {"width.max.point", 9360},
-    {"height.min.mm", 1397},   {"height.max.mm", 7000},     {"height.min.inch", 550},
-    {"height.max.inch", 2755}, {"height.min.point", 3960},  {"height.max.point", 19843},
+    {"width.min.mm", 1000},
+    {"width.max.mm", 3302},
+    {"width.min.inch", 394},
+    {"width.max.inch", 1300},
+    {"width.min.point", 2835},
+    {"width.max.point", 9360},
+    {"height.min.mm", 1397},
+    {"height.max.mm", 7000},
+    {"height.min.inch", 550},
+    {"height.max.inch", 2755},
+    {"height.min.point", 3960},
+    {"height.max.point", 19843},
 }};
 
 // Sets the value at a dotted key path, making the dictionaries on the way.
@@ -242,11 +250,12 @@ bool CustomPaperTable::modifyRow(std::size_t row, const RowEdit& edit) {
     setText(kCustomPaperNameKey, row, edit.name);
     setText(kCustomPaperUnitKey, row, edit.unit);
     for (const UnitKeys& keys : kCustomPaperUnitKeys) {
-        setText(keys.width, row,
-                QV_replaceDecimalSeparatorWithPeriod(convertValue(edit.width, edit.unit, keys.unit)));
-        setText(keys.length, row,
-                QV_replaceDecimalSeparatorWithPeriod(
-                    convertValue(edit.length, edit.unit, keys.unit)));
+        setText(
+            keys.width, row,
+            QV_replaceDecimalSeparatorWithPeriod(convertValue(edit.width, edit.unit, keys.unit)));
+        setText(
+            keys.length, row,
+            QV_replaceDecimalSeparatorWithPeriod(convertValue(edit.length, edit.unit, keys.unit)));
     }
     return true;
 }

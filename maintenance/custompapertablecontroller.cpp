@@ -151,7 +151,8 @@ void CustomPaperTableController::QV_initializeUnitPopUp() {
     }
     viewMeasurementUnit->removeAllItems();
     for (const char* unit : kUnitNames) {
-        viewMeasurementUnit->addItemWithTitle(localized(std::string("custompapersize_unit_") + unit));
+        viewMeasurementUnit->addItemWithTitle(
+            localized(std::string("custompapersize_unit_") + unit));
         viewMeasurementUnit->lastItem()->setRepresentedObject(
             platform::ObjectValue(platform::PropertyList(unit)));
     }
@@ -222,7 +223,8 @@ void CustomPaperTableController::updateUnit(const std::shared_ptr<platform::Obje
                 localized(side.labelKey + unit + "_register"), min, max, found->fractionDigits));
         }
         if (side.field != nullptr) {
-            const std::string converted = convertValue(side.field->stringValue(), currentUnit_, unit);
+            const std::string converted =
+                convertValue(side.field->stringValue(), currentUnit_, unit);
             side.field->setRules({side.field->rules().regex, side.field->rules().maxBytes, min, max,
                                   found->fractionDigits});
             side.field->setStringValue(converted);
@@ -259,7 +261,8 @@ void CustomPaperTableController::modifyRow(const std::shared_ptr<platform::Objec
 }
 
 bool CustomPaperTableController::sendTable() {
-    return table_ && CustomPaperPPDStore::storeWithPPD(ppd_)->writePPDCustomPapers(table_->dictionary());
+    return table_ &&
+           CustomPaperPPDStore::storeWithPPD(ppd_)->writePPDCustomPapers(table_->dictionary());
 }
 
 void CustomPaperTableController::sendPPDWriteCommand(const std::shared_ptr<platform::Object>&) {

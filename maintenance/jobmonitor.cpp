@@ -90,14 +90,29 @@ bool isJobMonitorStopRequested() {
 std::string jobStateLogLine(int jobId, int state) {
     const char* format = nullptr;
     switch (static_cast<JobState>(state)) {
-    case JobState::pending: format = "Job %d is pending\n"; break;
-    case JobState::held: format = "Job %d is held\n"; break;
-    case JobState::processing: format = "Job %d is processing  \n"; break;
-    case JobState::stopped: format = "Job %d is stopped \n"; break;
-    case JobState::canceled: format = "Job %d is canceled \n"; break;
-    case JobState::aborted: format = "Job %d is aborted \n"; break;
-    case JobState::completed: format = "Job %d Query DevCap is completed \n"; break;
-    default: return "";
+    case JobState::pending:
+        format = "Job %d is pending\n";
+        break;
+    case JobState::held:
+        format = "Job %d is held\n";
+        break;
+    case JobState::processing:
+        format = "Job %d is processing  \n";
+        break;
+    case JobState::stopped:
+        format = "Job %d is stopped \n";
+        break;
+    case JobState::canceled:
+        format = "Job %d is canceled \n";
+        break;
+    case JobState::aborted:
+        format = "Job %d is aborted \n";
+        break;
+    case JobState::completed:
+        format = "Job %d Query DevCap is completed \n";
+        break;
+    default:
+        return "";
     }
     char line[96];
     std::snprintf(line, sizeof(line), format, jobId);

@@ -65,7 +65,8 @@ PapercabinetWindows buildPapercabinetWindows(const std::shared_ptr<QVAppDelegate
     content->addSubview(c.viewName);
     label(content, NSMakeRect(20, 220, 120, 20), "custompapersize_setting_name", c.viewName,
           bundle);
-    c.viewMeasurementUnit = std::make_shared<platform::NSPopUpButton>(NSMakeRect(150, 182, 120, 26));
+    c.viewMeasurementUnit =
+        std::make_shared<platform::NSPopUpButton>(NSMakeRect(150, 182, 120, 26));
     c.viewMeasurementUnit->setTarget(w.paperController);
     c.viewMeasurementUnit->setAction("updateUnit:");
     content->addSubview(c.viewMeasurementUnit);
@@ -75,12 +76,15 @@ PapercabinetWindows buildPapercabinetWindows(const std::shared_ptr<QVAppDelegate
     c.widthLabel = label(content, NSMakeRect(20, 150, 200, 20), "", c.viewWidth, bundle);
     c.viewHeight = sizeField(content, NSMakeRect(230, 115, 90, 22), w.heightStepper);
     c.lengthLabel = label(content, NSMakeRect(20, 115, 200, 20), "", c.viewHeight, bundle);
-    w.modifyButton = button(content, NSMakeRect(20, 70, 100, 32),
-                            text("custompapersize_setting_modify"), w.paperController, "modifyRow:");
-    w.sendButton = button(content, NSMakeRect(130, 70, 100, 32), text("custompapersize_setting_send"),
-                          w.paperController, "sendPPDWriteCommand:");
-    w.closeButton = button(content, NSMakeRect(240, 70, 100, 32),
-                           text("custompapersize_setting_close"), w.paperController, "closeWindow:");
+    w.modifyButton =
+        button(content, NSMakeRect(20, 70, 100, 32), text("custompapersize_setting_modify"),
+               w.paperController, "modifyRow:");
+    w.sendButton =
+        button(content, NSMakeRect(130, 70, 100, 32), text("custompapersize_setting_send"),
+               w.paperController, "sendPPDWriteCommand:");
+    w.closeButton =
+        button(content, NSMakeRect(240, 70, 100, 32), text("custompapersize_setting_close"),
+               w.paperController, "closeWindow:");
     w.autoConfigureButton = button(content, NSMakeRect(20, 20, 200, 32), text("uty_autoconfigure"),
                                    delegate, "autoconfigure:");
 

@@ -1,6 +1,6 @@
 // The windows of papercabinet as its main nib would hold them: the main window with the custom
-// paper table and controls and the Auto Configure button, and the update window with its Cancel button,
-// all connected to the application delegate and the custom paper controller.
+// paper table and controls and the Auto Configure button, and the update window with its Cancel
+// button, all connected to the application delegate and the custom paper controller.
 #pragma once
 
 #include "maintenance/custompapertablecontroller.h"

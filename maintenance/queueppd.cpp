@@ -19,11 +19,11 @@ ppd_file_t* openQueuePPD(const std::string& queueName) {
         return nullptr;
     }
     std::string url;
-    if (const platform::PMStatus status =
-            platform::PMPrinterCopyDescriptionURL(printer.get(), platform::kPMPPDDescriptionType,
-                                                  &url);
+    if (const platform::PMStatus status = platform::PMPrinterCopyDescriptionURL(
+            printer.get(), platform::kPMPPDDescriptionType, &url);
         status != platform::kPMNoError) {
-        platform::systemLog("Cannot get the PPD of %s (status %d)", queueName.c_str(), static_cast<int>(status));
+        platform::systemLog("Cannot get the PPD of %s (status %d)", queueName.c_str(),
+                            static_cast<int>(status));
         return nullptr;
     }
     // The local copy lives as long as the printer; the PPD is read whole when it is opened.

@@ -10,7 +10,6 @@
 #include "platform/foundation/keyvalue.h"
 #include "platform/foundation/systemlog.h"
 
-
 // The PPD calls are libcups's PPD API, which libcups marks as deprecated; this driver is a PPD
 // driver.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -46,10 +45,8 @@ std::shared_ptr<platform::Bundle> papercabinetBundle() {
 
 QVAppDelegate::QVAppDelegate(std::shared_ptr<AutoConfigureServices> services,
                              std::shared_ptr<platform::Bundle> bundle)
-    : services_(services ? std::move(services)
-                         : std::make_shared<SystemAutoConfigureServices>()),
-      bundle_(bundle ? std::move(bundle) : papercabinetBundle()),
-      metadata_(Metadata::alloc()) {}
+    : services_(services ? std::move(services) : std::make_shared<SystemAutoConfigureServices>()),
+      bundle_(bundle ? std::move(bundle) : papercabinetBundle()), metadata_(Metadata::alloc()) {}
 
 QVAppDelegate::~QVAppDelegate() {
     if (ppdFile_ != nullptr) {

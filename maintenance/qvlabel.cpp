@@ -29,9 +29,9 @@ QVLabel::QVLabel(platform::NSRect frame) : NSTextField(frame) {
 }
 
 std::shared_ptr<QVLabel> QVLabel::labelWithItemName(const std::string& itemName,
-                                                   const std::shared_ptr<platform::NSView>& view,
-                                                   std::shared_ptr<platform::Bundle> bundle,
-                                                   platform::NSRect frame) {
+                                                    const std::shared_ptr<platform::NSView>& view,
+                                                    std::shared_ptr<platform::Bundle> bundle,
+                                                    platform::NSRect frame) {
     auto label = std::make_shared<QVLabel>(frame);
     label->setItemName(itemName);
     label->setView(view);

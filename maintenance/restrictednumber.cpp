@@ -55,8 +55,7 @@ std::string clampedContent(const RestrictedNumberRules& rules, const std::string
     const double step = magnificationStep(rules.magnification);
     const double low = static_cast<double>(rules.min) * step;
     const double high = static_cast<double>(rules.max) * step;
-    const std::string text = written(rules, std::clamp(numberOrZero(content), low, std::max(low, high)));
-    return text != content ? text : content;
+    return written(rules, std::clamp(numberOrZero(content), low, std::max(low, high)));
 }
 
 std::string steppedContent(const RestrictedNumberRules& rules, const std::string& content,

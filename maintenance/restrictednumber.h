@@ -38,7 +38,6 @@ double magnificationStep(long magnification);
 std::string clampedContent(const RestrictedNumberRules& rules, const std::string& content);
 
 // The content after one stepper click (up adds one step, down takes one away), clamped.
-std::string steppedContent(const RestrictedNumberRules& rules, const std::string& content,
-                           bool up);
+std::string steppedContent(const RestrictedNumberRules& rules, const std::string& content, bool up);
 
 } // namespace qz

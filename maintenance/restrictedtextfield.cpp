@@ -38,7 +38,8 @@ const platform::ClassRegistrar registrar(platform::describeClass<RestrictedTextF
             "regex", [](const RestrictedTextField& f) { return f.rules().regex; },
             &RestrictedTextField::setRegex),
         platform::property<RestrictedTextField>(
-            "maxBytes", [](const RestrictedTextField& f) { return std::int64_t(f.rules().maxBytes); },
+            "maxBytes",
+            [](const RestrictedTextField& f) { return std::int64_t(f.rules().maxBytes); },
             [](RestrictedTextField& f, std::int64_t v) { f.setMaxBytes(static_cast<long>(v)); }),
         platform::property<RestrictedTextField>(
             "min", [](const RestrictedTextField& f) { return std::int64_t(f.rules().min); },

@@ -5,11 +5,11 @@
 // job and shows the error.
 #include "maintenance/autoconfigurerun.h"
 #include "platform/foundation/dispatch.h"
+#include "qz/resourcepaths.h"
 #include "tests/rig/cupsdtestsupport.h"
 #include "tests/rig/privatecupsd.h"
 #include "tests/rig/testppd.h"
 #include "tests/rig/testprinter.h"
-#include "qz/resourcepaths.h"
 
 #include <cups/cups.h>
 #include <gmock/gmock.h>
@@ -42,9 +42,8 @@ protected:
         qz::clearJobMonitorStop();
     }
     void TearDown() override {
-        EXPECT_TRUE(platform::pumpMainQueue(20s, [] {
-            return platform::BackgroundQueue::waitUntilIdle(0ms);
-        }));
+        EXPECT_TRUE(platform::pumpMainQueue(
+            20s, [] { return platform::BackgroundQueue::waitUntilIdle(0ms); }));
         platform::drainMainQueue();
         qz::clearJobMonitorStop();
         unsetenv("CUPS_SERVER");
@@ -55,7 +54,8 @@ protected:
 
     // Starts a run and pumps the main queue until the watch has closed the update window and
     // shown whatever it shows; answers the job id.
-    int runToEnd(const qz::JobMonitorTiming& timing, const std::function<void()>& whileRunning = {}) {
+    int runToEnd(const qz::JobMonitorTiming& timing,
+                 const std::function<void()>& whileRunning = {}) {
         const int job = qz::startAutoConfiguration(kQueue, services_, view(), timing);
         if (job > 0 && whileRunning) {
             whileRunning();

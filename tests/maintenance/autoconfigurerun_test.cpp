@@ -137,8 +137,7 @@ TEST_F(AutoConfigureRun, WatchOutcomesReachTheWindow) {
         SCOPED_TRACE(c.name);
         auto services = std::make_shared<ScriptedServices>(c.states);
         RecordedView recorded;
-        ASSERT_EQ(qz::startAutoConfiguration("qpc7100", services, recorded.view()),
-                  qztest::kJob);
+        ASSERT_EQ(qz::startAutoConfiguration("qpc7100", services, recorded.view()), qztest::kJob);
         finishWatch();
         EXPECT_EQ(recorded.closes, 1);
         EXPECT_EQ(recorded.errors, std::vector<AutoConfigureError>{c.error});

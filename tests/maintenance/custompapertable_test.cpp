@@ -35,11 +35,10 @@ protected:
     }
     static std::vector<std::string> row(const CustomPaperTable& table, std::size_t r) {
         std::vector<std::string> texts;
-        for (const char* key :
-             {qz::kCustomPaperNameKey, qz::kCustomPaperUnitKey, qz::kCustomPaperWidthMmKey,
-              qz::kCustomPaperLengthMmKey, qz::kCustomPaperWidthInchKey,
-              qz::kCustomPaperLengthInchKey, qz::kCustomPaperWidthPointKey,
-              qz::kCustomPaperLengthPointKey}) {
+        for (const char* key : {qz::kCustomPaperNameKey, qz::kCustomPaperUnitKey,
+                                qz::kCustomPaperWidthMmKey, qz::kCustomPaperLengthMmKey,
+                                qz::kCustomPaperWidthInchKey, qz::kCustomPaperLengthInchKey,
+                                qz::kCustomPaperWidthPointKey, qz::kCustomPaperLengthPointKey}) {
             texts.push_back(table.text(key, r));
         }
         return texts;
@@ -52,10 +51,16 @@ TEST_F(PaperTable, ConversionsRoundHalfUpToTheUnitsDigits) {
         const char* unit;
         const char* text;
     } cases[] = {
-        {595.2755905, "mm", "210.0"}, {595.2755905, "inch", "8.27"}, {595.2755905, "point", "595.3"},
-        {612.0, "inch", "8.50"},      {612.0, "mm", "215.9"},        {0.0, "mm", "0.0"},
+        {595.2755905, "mm", "210.0"},
+        {595.2755905, "inch", "8.27"},
+        {595.2755905, "point", "595.3"},
+        {612.0, "inch", "8.50"},
+        {612.0, "mm", "215.9"},
+        {0.0, "mm", "0.0"},
         // Halves go up, not to the even neighbour.
-        {0.25, "point", "0.3"},       {0.45, "point", "0.5"},        {0.36, "inch", "0.01"},
+        {0.25, "point", "0.3"},
+        {0.45, "point", "0.5"},
+        {0.36, "inch", "0.01"},
         {100.0, "cm", ""},
     };
     for (const auto& c : cases) {
@@ -122,15 +127,25 @@ TEST_F(PaperTable, ModifyStoresAllThreePairsWithPeriods) {
         CustomPaperTable::RowEdit edit;
         std::vector<std::string> stored;
     } cases[] = {
-        {"mmField", qztest::metricPeriodLocale(), {"A4", "mm", "210.0", "297.0"},
+        {"mmField",
+         qztest::metricPeriodLocale(),
+         {"A4", "mm", "210.0", "297.0"},
          {"A4", "mm", "210.0", "297.0", "8.27", "11.69", "595.3", "841.9"}},
-        {"textKeptInItsOwnUnit", qztest::metricPeriodLocale(), {"A4", "mm", "210", "297"},
+        {"textKeptInItsOwnUnit",
+         qztest::metricPeriodLocale(),
+         {"A4", "mm", "210", "297"},
          {"A4", "mm", "210", "297", "8.27", "11.69", "595.3", "841.9"}},
-        {"germanComma", qztest::metricCommaLocale(), {"Brief", "mm", "210,0", "297,0"},
+        {"germanComma",
+         qztest::metricCommaLocale(),
+         {"Brief", "mm", "210,0", "297,0"},
          {"Brief", "mm", "210.0", "297.0", "8.27", "11.69", "595.3", "841.9"}},
-        {"inchField", qztest::inchLocale(), {"Letter", "inch", "8.50", "11.00"},
+        {"inchField",
+         qztest::inchLocale(),
+         {"Letter", "inch", "8.50", "11.00"},
          {"Letter", "inch", "215.9", "279.4", "8.50", "11.00", "612.0", "792.0"}},
-        {"pointField", qztest::metricPeriodLocale(), {"P", "point", "612.0", "792.0"},
+        {"pointField",
+         qztest::metricPeriodLocale(),
+         {"P", "point", "612.0", "792.0"},
          {"P", "point", "215.9", "279.4", "8.50", "11.00", "612.0", "792.0"}},
     };
     for (const auto& c : cases) {
@@ -177,10 +192,10 @@ TEST_F(PaperTable, SizeRangesAndTheirResource) {
     }
 
     qztest::ScratchFolder folder;
-    folder.write("ranges.plist", *platform::propertyListToXML(PropertyList(Dict{
-                                     {"width", Dict{{"min", Dict{{"mm", 500}}}}}})));
-    folder.write("notadict.plist", *platform::propertyListToXML(PropertyList(
-                                       PropertyList::Array{"x"})));
+    folder.write("ranges.plist", *platform::propertyListToXML(PropertyList(
+                                     Dict{{"width", Dict{{"min", Dict{{"mm", 500}}}}}})));
+    folder.write("notadict.plist",
+                 *platform::propertyListToXML(PropertyList(PropertyList::Array{"x"})));
     const platform::Bundle bundle(folder.path().string());
     const qz::CustomSizeRange replaced = qz::CustomSizeRange::fromBundle(&bundle, "ranges");
     EXPECT_EQ(replaced.value("width.min.mm"), 500);
@@ -203,11 +218,17 @@ TEST_F(PaperTable, EditedTableIsStoredAndReadBackThroughTheLoader) {
         const char* choiceText; // what the dialog's paper pop-ups then show
         const char* tableRow;   // the row of the table item custompapersize_setting
     } edits[] = {
-        {0, {"Flyer", "mm", "100.0", "139.7"}, "Flyer(100.0 x 139.7 mm)",
+        {0,
+         {"Flyer", "mm", "100.0", "139.7"},
+         "Flyer(100.0 x 139.7 mm)",
          "custompapersize1:mm:100.0:139.7;"},
-        {4, {"Banner: long", "inch", "13.00", "27.55"}, "Banner: long(13.00 x 27.55 inch)",
+        {4,
+         {"Banner: long", "inch", "13.00", "27.55"},
+         "Banner: long(13.00 x 27.55 inch)",
          "custompapersize5:inch:13.00:27.55;"},
-        {9, {"Poster", "point", "936.0", "1984.3"}, "Poster(936.0 x 1984.3 point)",
+        {9,
+         {"Poster", "point", "936.0", "1984.3"},
+         "Poster(936.0 x 1984.3 point)",
          "custompapersize10:point:936.0:1984.3;"},
     };
     CustomPaperTable table(qz::CustomPaperPPDStore(plain.ppd()).loadCustomPapers());
@@ -225,9 +246,8 @@ TEST_F(PaperTable, EditedTableIsStoredAndReadBackThroughTheLoader) {
 
     auto db = std::make_shared<qz::CapsDB>();
     db->addItem(qztest::pickOne("documentsize", {"a4"}));
-    db->addItem(qz::TableItem::tableItemWithName("custompapersize_setting",
-                                                 qz::Value::valueWithString(""), true, false, 0,
-                                                 "a:b:c:d"));
+    db->addItem(qz::TableItem::tableItemWithName(
+        "custompapersize_setting", qz::Value::valueWithString(""), true, false, 0, "a:b:c:d"));
     qz::CustomPaperSizeLoader(stored.ppd()).updateCapsDB(*db);
     const auto item = std::dynamic_pointer_cast<qz::PickOneItem>(db->item("documentsize"));
     ASSERT_TRUE(item);

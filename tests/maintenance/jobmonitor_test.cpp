@@ -2,9 +2,9 @@
 // each kind of job history ends, when the job is cancelled, what reaches the system log, and
 // that time goes only through the clock seam.
 #include "maintenance/jobmonitor.h"
-#include "tests/maintenance/scriptedjobs.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/systemlog.h"
+#include "tests/maintenance/scriptedjobs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,18 +13,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using qz::JobMonitorOutcome;
-using ::testing::Contains;
 using qztest::kJob;
 using qztest::kMissing;
 using qztest::kQueue;
 using qztest::ScriptedJobs;
+using ::testing::Contains;
 
 class JobMonitor : public ::testing::Test {
 protected:
     void SetUp() override {
         qz::clearJobMonitorStop();
         previousClock_ = platform::setClock(clock_);
-        previousSink_ = platform::setSystemLogSink([this](const std::string& m) { log_.push_back(m); });
+        previousSink_ =
+            platform::setSystemLogSink([this](const std::string& m) { log_.push_back(m); });
     }
     void TearDown() override {
         platform::setClock(previousClock_);

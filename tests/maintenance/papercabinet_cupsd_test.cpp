@@ -63,9 +63,8 @@ protected:
         qz::clearJobMonitorStop();
     }
     void TearDown() override {
-        EXPECT_TRUE(platform::pumpMainQueue(20s, [] {
-            return platform::BackgroundQueue::waitUntilIdle(0ms);
-        }));
+        EXPECT_TRUE(platform::pumpMainQueue(
+            20s, [] { return platform::BackgroundQueue::waitUntilIdle(0ms); }));
         platform::drainMainQueue();
         windows_ = {};
         platform::NSApplication::sharedApplication()->resetForTesting();
@@ -208,8 +207,8 @@ TEST_F(PapercabinetCupsd, EditedPaperTableReachesThePpdAndReadsBackThroughTheLoa
         c.selectRow(e.row);
         c.viewName->setStringValue(e.name);
         ASSERT_TRUE(c.viewMeasurementUnit->chooseItemAtIndex(e.unitIndex));
-        for (const auto& [field, text] : {std::pair{c.viewWidth, e.width},
-                                          std::pair{c.viewHeight, e.length}}) {
+        for (const auto& [field, text] :
+             {std::pair{c.viewWidth, e.width}, std::pair{c.viewHeight, e.length}}) {
             ui.click(field);
             ui.type(field, text);
             ui.tab();
@@ -247,9 +246,10 @@ TEST_F(PapercabinetCupsd, EditedPaperTableReachesThePpdAndReadsBackThroughTheLoa
 TEST_F(PapercabinetCupsd, TheProgramStartsForAQueueFromTheCommandLine) {
     const std::vector<std::string> env = cupsd_->childEnvironment();
     const std::string program = QZ_PAPERCABINET_PATH;
-    for (const std::vector<std::string>& argv :
-         {std::vector<std::string>{program}, {program, "-x", kQueue}, {program, kQueue, "other"},
-          {program, "bad/queue"}}) {
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{program},
+                                                 {program, "-x", kQueue},
+                                                 {program, kQueue, "other"},
+                                                 {program, "bad/queue"}}) {
         const rig::ProcessResult bad = rig::runProgram(argv, env);
         EXPECT_EQ(bad.exitCode, 1) << argv.size();
         EXPECT_THAT(bad.err, HasSubstr("usage: papercabinet [-a] queue"));

@@ -4,17 +4,16 @@
 // the fields and their bounds, Modify refuses an empty name with the caution alert, and a send
 // that fails keeps the window open and says so. Without a scheduler the table is the factory one.
 #include "maintenance/papercabinetwindows.h"
+#include "model/database/metadata.h"
+#include "model/ppd/custompaperppdstore.h"
 #include "platform/appkit/testing/uidriver.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "platform/printing/hostcallback.h"
 #include "platform/printing/printingmanager.h"
+#include "qz/resourcepaths.h"
 
 #include <cups/cups.h>
-#include "qz/resourcepaths.h"
-#include "model/database/metadata.h"
-#include "model/ppd/custompaperppdstore.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,9 +28,7 @@ class NoServices : public qz::AutoConfigureServices {
 public:
     std::optional<std::string> deviceURI(const std::string&) override { return std::nullopt; }
     std::string capabilities(const std::string&) override { return ""; }
-    int printFile(const std::string&, const std::string&, const std::string&) override {
-        return 0;
-    }
+    int printFile(const std::string&, const std::string&, const std::string&) override { return 0; }
     std::string lastPrintError() const override { return ""; }
     qz::JobQueue& jobs() override { return jobs_; }
     qz::CupsJobQueue jobs_;
@@ -79,10 +76,15 @@ TEST_F(Papercabinet, NumberFieldsClampWhenTheUserClicksElsewhere) {
         const char* typed;
         const char* shown;
     } cases[] = {
-        {&kEnglish, "50", "100.0"},  {&kEnglish, "400", "330.2"}, {&kEnglish, "215.5", "215.5"},
-        {&kGerman, "50", "100,0"},   {&kGerman, "400", "330,2"},  {&kGerman, "215,5", "215,5"},
+        {&kEnglish, "50", "100.0"},
+        {&kEnglish, "400", "330.2"},
+        {&kEnglish, "215.5", "215.5"},
+        {&kGerman, "50", "100,0"},
+        {&kGerman, "400", "330,2"},
+        {&kGerman, "215,5", "215,5"},
         // Refused keystrokes are reverted as they come ("." is no German separator): 2155, 215.
-        {&kGerman, "215.5", "330,2"}, {&kEnglish, "2x1y5", "215.0"},
+        {&kGerman, "215.5", "330,2"},
+        {&kEnglish, "2x1y5", "215.0"},
         // More than the byte limit.
         {&kEnglish, "123456789", "330.2"},
     };
@@ -94,7 +96,7 @@ TEST_F(Papercabinet, NumberFieldsClampWhenTheUserClicksElsewhere) {
         const auto& field = w.paperController->viewWidth;
         ui.click(field);
         ui.type(field, c.typed);
-        ui.click(w.paperController->viewName); // a click elsewhere ends nothing by itself...
+        ui.click(w.paperController->viewName);    // a click elsewhere ends nothing by itself...
         EXPECT_EQ(field->stringValue(), c.shown); // ...but the monitor clamps the field
         w.mainWindow->close();
     }
@@ -165,8 +167,7 @@ TEST_F(Papercabinet, AFailedSendKeepsTheWindowAndSaysSo) {
     UiDriver ui(w.mainWindow);
     ui.click(w.sendButton);
     ASSERT_EQ(ui.alerts().size(), 1u);
-    EXPECT_EQ(ui.alerts()[0].messageText,
-              "The custom paper sizes could not be sent to the queue.");
+    EXPECT_EQ(ui.alerts()[0].messageText, "The custom paper sizes could not be sent to the queue.");
     EXPECT_FALSE(w.mainWindow->isClosed());
     EXPECT_TRUE(sender_->sent().empty());
 }
@@ -195,10 +196,11 @@ TEST_F(Papercabinet, TheTableShowsTheRowsAndItsSelectionFillsTheFields) {
     c.viewName->setStringValue("Tab");
     ASSERT_TRUE(c.viewMeasurementUnit->chooseItemAtIndex(1));
     ui.click(w.modifyButton);
-    EXPECT_EQ(table->objectValueAt(table->tableColumns()[2].get(), 4).propertyList()->string()
-                  ? *table->objectValueAt(table->tableColumns()[2].get(), 4).propertyList()->string()
-                  : "",
-              "8,27");
+    EXPECT_EQ(
+        table->objectValueAt(table->tableColumns()[2].get(), 4).propertyList()->string()
+            ? *table->objectValueAt(table->tableColumns()[2].get(), 4).propertyList()->string()
+            : "",
+        "8,27");
     ui.clickRow(table, 0);
     EXPECT_EQ(c.viewName->stringValue(), "Custom Paper Size 1");
     EXPECT_EQ(c.currentUnit(), "mm");

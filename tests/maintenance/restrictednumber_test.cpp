@@ -59,12 +59,18 @@ TEST(RestrictedNumber, EndOfEditingClampsToTheRange) {
         const char* content;
         const char* result;
     } cases[] = {
-        {&kEnglish, mmWidth(), "50", "100.0"},    {&kEnglish, mmWidth(), "400", "330.2"},
-        {&kEnglish, mmWidth(), "210", "210.0"},   {&kEnglish, mmWidth(), "210.0", "210.0"},
-        {&kEnglish, mmWidth(), "", "100.0"},      {&kEnglish, inchWidth(), "3", "3.94"},
-        {&kEnglish, inchWidth(), "8.5", "8.50"},  {&kEnglish, inchWidth(), "14", "13.00"},
-        {&kGerman, mmWidth(), "50", "100,0"},     {&kGerman, mmWidth(), "210,5", "210,5"},
-        {&kGerman, mmWidth(), "400,25", "330,2"}, {&kGerman, inchWidth(), "8,27", "8,27"},
+        {&kEnglish, mmWidth(), "50", "100.0"},
+        {&kEnglish, mmWidth(), "400", "330.2"},
+        {&kEnglish, mmWidth(), "210", "210.0"},
+        {&kEnglish, mmWidth(), "210.0", "210.0"},
+        {&kEnglish, mmWidth(), "", "100.0"},
+        {&kEnglish, inchWidth(), "3", "3.94"},
+        {&kEnglish, inchWidth(), "8.5", "8.50"},
+        {&kEnglish, inchWidth(), "14", "13.00"},
+        {&kGerman, mmWidth(), "50", "100,0"},
+        {&kGerman, mmWidth(), "210,5", "210,5"},
+        {&kGerman, mmWidth(), "400,25", "330,2"},
+        {&kGerman, inchWidth(), "8,27", "8,27"},
         // "." is not the German separator: the text does not read and becomes the minimum.
         {&kGerman, mmWidth(), "210.5", "100,0"},
         // No range: the content stays as typed.
