@@ -70,47 +70,44 @@ PMStatus MemoryCommandSender::sendCommand(const std::string& queueName,
     return kPMNoError;
 }
 
-PMStatus MemoryCommandSender::printerState(const std::string& queueName,
-                                           PropertyListDictionary* state) {
-    const Queue* found = queue(queueName);
-    if (state == nullptr) {
+PMStatus MemoryCommandSender::readableQueue(const std::string& queueName, const void* out,
+                                            const Queue** found) const {
+    *found = queue(queueName);
+    if (out == nullptr) {
         return kPMInvalidParameter;
     }
     if (failing_) {
         return kPMServerCommunicationFailed;
     }
-    if (found == nullptr) {
+    if (*found == nullptr) {
         return kPMInvalidPrinter;
+    }
+    return kPMNoError;
+}
+
+PMStatus MemoryCommandSender::printerState(const std::string& queueName,
+                                           PropertyListDictionary* state) {
+    const Queue* found = nullptr;
+    if (const PMStatus status = readableQueue(queueName, state, &found); status != kPMNoError) {
+        return status;
     }
     *state = found->state;
     return kPMNoError;
 }
 
 PMStatus MemoryCommandSender::deviceURI(const std::string& queueName, std::string* uri) {
-    const Queue* found = queue(queueName);
-    if (uri == nullptr) {
-        return kPMInvalidParameter;
-    }
-    if (failing_) {
-        return kPMServerCommunicationFailed;
-    }
-    if (found == nullptr) {
-        return kPMInvalidPrinter;
+    const Queue* found = nullptr;
+    if (const PMStatus status = readableQueue(queueName, uri, &found); status != kPMNoError) {
+        return status;
     }
     *uri = found->deviceURI;
     return kPMNoError;
 }
 
 PMStatus MemoryCommandSender::ppdText(const std::string& queueName, std::string* text) {
-    const Queue* found = queue(queueName);
-    if (text == nullptr) {
-        return kPMInvalidParameter;
-    }
-    if (failing_) {
-        return kPMServerCommunicationFailed;
-    }
-    if (found == nullptr) {
-        return kPMInvalidPrinter;
+    const Queue* found = nullptr;
+    if (const PMStatus status = readableQueue(queueName, text, &found); status != kPMNoError) {
+        return status;
     }
     if (found->ppdText.empty()) {
         return kPMKeyNotFound;

@@ -145,6 +145,10 @@ public:
 
 private:
     const Queue* queue(const std::string& queueName) const;
+    // The checks every read call makes, in their order: an output to fill, a working back end,
+    // a queue the test set (left in *found). kPMNoError when the read may go on.
+    [[nodiscard]] PMStatus readableQueue(const std::string& queueName, const void* out,
+                                         const Queue** found) const;
 
     std::map<std::string, Queue> queues_;
     std::vector<SentCommand> sent_;
