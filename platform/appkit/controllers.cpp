@@ -7,7 +7,6 @@
 #include "platform/foundation/keyvalue.h"
 #include "platform/foundation/loghook.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
 #include <typeinfo>
@@ -80,24 +79,6 @@ void setMainBundle(std::shared_ptr<const Bundle> bundle) {
     gMainBundle = std::move(bundle);
 }
 
-std::shared_ptr<const Bundle> bundleOfModuleAt(const void* address) {
-    Dl_info info{};
-    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr ||
-        *info.dli_fname == '\0') {
-        return nullptr;
-    }
-    std::error_code error;
-    std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
-    if (error) {
-        // The program itself may be named without its folder.
-        module = std::filesystem::canonical("/proc/self/exe", error);
-        if (error) {
-            return nullptr;
-        }
-    }
-    return std::make_shared<Bundle>(module.parent_path().string());
-}
-
 bool NibOwnerLoading::loadOwnedNib(const std::string& name, const std::shared_ptr<Object>& owner) {
     if (owner == nullptr) {
         loadError_ = "nib \"" + name + "\": its owner is not held by a shared pointer";
@@ -108,7 +89,7 @@ bool NibOwnerLoading::loadOwnedNib(const std::string& name, const std::shared_pt
     if (bundle == nullptr) {
         // The type information of the owner's class lies in the module that defines it.
         const Object& ownerObject = *owner;
-        auto moduleBundle = bundleOfModuleAt(&typeid(ownerObject));
+        auto moduleBundle = Bundle::bundleForAddress(&typeid(ownerObject));
         if (moduleBundle != nullptr && !moduleBundle->pathForResource(name, "nib").empty()) {
             bundle = moduleBundle;
         } else {

@@ -21,10 +21,6 @@ class NSWindow;
 std::shared_ptr<const Bundle> mainBundle();
 // Replaces the main bundle (start-up of the programs, tests); nullptr restores the default.
 void setMainBundle(std::shared_ptr<const Bundle> bundle);
-// The bundle of the module (program or shared library) holding `address` (the folder holding
-// the module file, as plug-in bundles keep their module at their top); nullptr when the
-// address lies in no loaded module.
-std::shared_ptr<const Bundle> bundleOfModuleAt(const void* address);
 
 // Where a controller finds its nib and what it hands to it.
 class NibOwnerLoading {

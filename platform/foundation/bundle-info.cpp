@@ -62,9 +62,14 @@ std::string Bundle::modulePathForAddress(const void* address) {
         info.dli_fname[0] == '\0') {
         return "";
     }
-    // The main program's entry may carry the name it was started by; make it absolute.
+    // The main program's entry may carry the name it was started by; make it absolute, and
+    // when that name no longer resolves (the program named without its folder, the working
+    // folder changed since), take the running program's own file.
     char resolved[PATH_MAX];
     if (realpath(info.dli_fname, resolved) != nullptr) {
+        return resolved;
+    }
+    if (realpath("/proc/self/exe", resolved) != nullptr) {
         return resolved;
     }
     return info.dli_fname;
